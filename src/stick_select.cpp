@@ -1,0 +1,48 @@
+#include "stick_select.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int KEYPAD_TO_MAIN_ROW = SDLK_KP0 - SDLK_0;
+
+}  // namespace
+
+SDL_Joystick* OpenAndReportStick(int index)
+{
+    SDL_Joystick* opened = SDL_JoystickOpen(index);
+    if (opened == nullptr) {
+        std::fprintf(stderr, "Couldn't open joystick %d\n", index);
+        return nullptr;
+    }
+    // A device may come without a name; never hand null to %s.
+    const char* name = SDL_JoystickName(index);
+    std::fprintf(stderr, "Opened Joystick %d\n", index);
+    std::fprintf(stderr, "Name: %s\n", name != nullptr ? name : "(unnamed)");
+    std::fprintf(stderr, "Number of Axes: %d\n", SDL_JoystickNumAxes(opened));
+    std::fprintf(stderr, "Number of Buttons: %d\n", SDL_JoystickNumButtons(opened));
+    std::fprintf(stderr, "Number of Balls: %d\n", SDL_JoystickNumBalls(opened));
+    return opened;
+}
+
+void SelectStickByKey(SDLKey key, SDL_Joystick*& stick, int& currentStick)
+{
+    int symbol = key;
+    if (symbol >= SDLK_KP0 && symbol <= SDLK_KP9)
+        symbol -= KEYPAD_TO_MAIN_ROW;
+    if (symbol < SDLK_0 || symbol > SDLK_9)
+        return;
+
+    const int chosen = symbol - SDLK_0;
+    int previous = -1;
+    if (stick != nullptr) {
+        SDL_JoystickClose(stick);
+        previous = currentStick;
+    }
+
+    stick = OpenAndReportStick(chosen);
+    if (stick != nullptr)
+        currentStick = chosen;
+    else if (previous >= 0)
+        stick = OpenAndReportStick(previous);
+}
