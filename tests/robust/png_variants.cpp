@@ -1,0 +1,138 @@
+#include "png_variants.h"
+
+#include <cstdio>
+
+#include <zlib.h>
+
+namespace {
+
+void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data)
+{
+    PutBigEndian32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBigEndian32(out, static_cast<std::uint32_t>(crc32(0L, out.data() + typeAt, static_cast<uInt>(data.size() + 4))));
+}
+
+struct Layout {
+    int depth;
+    int colourType;
+};
+
+Layout LayoutOf(PngKind kind)
+{
+    switch (kind) {
+    case PngKind::Rgb8: return {8, 2};
+    case PngKind::Palette8: return {8, 3};
+    case PngKind::Grey8: return {8, 0};
+    case PngKind::Grey16: return {16, 0};
+    case PngKind::GreyAlpha8: return {8, 4};
+    case PngKind::Rgb16: return {16, 2};
+    case PngKind::Rgba8: return {8, 6};
+    case PngKind::Rgba16: return {16, 6};
+    }
+    return {8, 2};
+}
+
+void PutSample(std::vector<std::uint8_t>& row, int depth, std::uint8_t value)
+{
+    row.push_back(value);
+    if (depth == 16)
+        row.push_back(value);  // low byte equal, so 16-bit v maps back to 8-bit v
+}
+
+}  // namespace
+
+const char* PngKindName(PngKind kind)
+{
+    switch (kind) {
+    case PngKind::Rgb8: return "RGB 8-bit";
+    case PngKind::Palette8: return "palette 8-bit";
+    case PngKind::Grey8: return "grey 8-bit";
+    case PngKind::Grey16: return "grey 16-bit";
+    case PngKind::GreyAlpha8: return "grey+alpha 8-bit";
+    case PngKind::Rgb16: return "RGB 16-bit";
+    case PngKind::Rgba8: return "RGBA 8-bit";
+    case PngKind::Rgba16: return "RGBA 16-bit";
+    }
+    return "?";
+}
+
+std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb fill)
+{
+    const Layout layout = LayoutOf(kind);
+    const bool grey = layout.colourType == 0 || layout.colourType == 4;
+    const bool alpha = layout.colourType == 4 || layout.colourType == 6;
+    const std::uint8_t fillGrey = fill.g;
+
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);  // filter: none
+        for (int x = 0; x < width; ++x) {
+            const bool corner = x == 0 && y == 0;
+            if (layout.colourType == 3) {
+                raw.push_back(corner ? 1 : 0);
+                continue;
+            }
+            if (grey) {
+                PutSample(raw, layout.depth, corner ? 0 : fillGrey);
+            } else {
+                const Rgb c = corner ? Rgb{255, 0, 255} : fill;
+                PutSample(raw, layout.depth, c.r);
+                PutSample(raw, layout.depth, c.g);
+                PutSample(raw, layout.depth, c.b);
+            }
+            if (alpha)
+                PutSample(raw, layout.depth, x == width - 1 && y == 0 && width > 1 ? 128 : 255);
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED);
+    packed.resize(packedSize);
+
+    std::vector<std::uint8_t> header;
+    PutBigEndian32(header, static_cast<std::uint32_t>(width));
+    PutBigEndian32(header, static_cast<std::uint32_t>(height));
+    header.push_back(static_cast<std::uint8_t>(layout.depth));
+    header.push_back(static_cast<std::uint8_t>(layout.colourType));
+    header.insert(header.end(), {0, 0, 0});
+
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    PutChunk(out, "IHDR", header);
+    if (layout.colourType == 3)
+        PutChunk(out, "PLTE", {fill.r, fill.g, fill.b, 255, 0, 255});
+    PutChunk(out, "IDAT", packed);
+    PutChunk(out, "IEND", {});
+    return out;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return bytes;
+    std::uint8_t buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(file);
+    return bytes;
+}
