@@ -1,0 +1,8 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Runs `body` with file descriptor 2 sent to a temporary file and returns what
+// was written there.
+std::string CaptureStderr(const std::function<void()>& body);
