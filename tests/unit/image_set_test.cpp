@@ -1,0 +1,224 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "image_set.h"
+#include "pixels.h"
+#include "png_writer.h"
+#include "surface_interpose.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct VideoEnvironment : testing::Environment {
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    void TearDown() override { SDL_Quit(); }
+};
+
+testing::Environment* const environment = testing::AddGlobalTestEnvironment(new VideoEnvironment);
+
+void Put(RgbaPicture& picture, int x, int y, Rgb colour)
+{
+    std::uint8_t* at = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+    at[0] = colour.r;
+    at[1] = colour.g;
+    at[2] = colour.b;
+}
+
+Rgb Get(const RgbaPicture& picture, int x, int y)
+{
+    const std::uint8_t* at = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+    return {at[0], at[1], at[2]};
+}
+
+// Small pictures whose every pixel differs, with some pure magenta among them.
+RgbaPicture Gradient(int width, int height, Uint8 blue, std::vector<std::pair<int, int>> keyed)
+{
+    RgbaPicture picture = MakePicture(width, height, 0, 0, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            Put(picture, x, y, {static_cast<Uint8>(20 + 30 * x), static_cast<Uint8>(40 + 20 * y), blue});
+    for (const auto& [x, y] : keyed)
+        Put(picture, x, y, magenta);
+    return picture;
+}
+
+constexpr Rgb canvas = {10, 20, 30};
+
+struct ImageSetTest : testing::Test {
+    std::string dir;
+    std::vector<RgbaPicture> pictures;
+    std::string good[3];
+    std::string missing, text;
+    // Distinct non-null values that the loader must overwrite or leave alone; never dereferenced.
+    char marks[4] = {};
+    SDL_Surface* slots[4] = {};
+
+    void SetUp() override
+    {
+        if (SDL_GetVideoSurface() == nullptr) {
+            ASSERT_NE(SDL_SetVideoMode(293, 196, 24, SDL_ANYFORMAT), nullptr) << SDL_GetError();
+        }
+        dir = MakeTempDir();
+        ASSERT_FALSE(dir.empty());
+        pictures = {Gradient(7, 5, 7, {{1, 1}, {6, 4}}), Gradient(6, 4, 99, {{0, 0}}), Gradient(3, 3, 200, {{1, 1}})};
+        const char* names[3] = {"pad.png", "sheet.png", "mark.png"};
+        for (int i = 0; i < 3; ++i) {
+            good[i] = dir + "/" + names[i];
+            ASSERT_TRUE(WritePng(good[i], pictures[i]));
+        }
+        missing = dir + "/absent.png";
+        text = dir + "/text.png";
+        std::FILE* file = std::fopen(text.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("this is not a picture\n", file);
+        std::fclose(file);
+        surfaceCalls = {};
+        FillSlotsWithMarks();
+    }
+    void TearDown() override { RemoveTempDir(dir); }
+
+    SDL_Surface* Mark(int i) { return reinterpret_cast<SDL_Surface*>(&marks[i]); }
+    void FillSlotsWithMarks()
+    {
+        for (int i = 0; i < 4; ++i)
+            slots[i] = Mark(i);
+    }
+};
+
+TEST_F(ImageSetTest, LoadsEveryFileInTheDisplayFormatWithMagentaKeyedOut)
+{
+    const char* files[] = {good[0].c_str(), good[1].c_str(), good[2].c_str(), nullptr};
+    ASSERT_EQ(LoadImageSet(files, slots), 0);
+    EXPECT_EQ(slots[3], Mark(3));
+    EXPECT_EQ(surfaceCalls.loads, (std::vector<std::string>{good[0], good[1], good[2]}));
+
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    const SDL_PixelFormat* display = screen->format;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        SDL_Surface* surface = slots[i];
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surfaceCalls.live.count(surface), 1u) << "not a surface of this load";
+        EXPECT_EQ(surface->w, pictures[i].width);
+        EXPECT_EQ(surface->h, pictures[i].height);
+        EXPECT_EQ(surface->format->BitsPerPixel, display->BitsPerPixel);
+        EXPECT_EQ(surface->format->Rmask, display->Rmask);
+        EXPECT_EQ(surface->format->Gmask, display->Gmask);
+        EXPECT_EQ(surface->format->Bmask, display->Bmask);
+        EXPECT_EQ(surface->flags & (SDL_SRCCOLORKEY | SDL_RLEACCEL), Uint32(SDL_SRCCOLORKEY));
+        EXPECT_EQ(surface->format->colorkey, SDL_MapRGB(surface->format, 255, 0, 255));
+
+        // Drawn over a plain canvas, magenta pixels leave the canvas showing.
+        FillSurface(screen, canvas);
+        SDL_BlitSurface(surface, nullptr, screen, nullptr);
+        for (int y = 0; y < pictures[i].height; ++y) {
+            for (int x = 0; x < pictures[i].width; ++x) {
+                const Rgb source = Get(pictures[i], x, y);
+                EXPECT_EQ(PixelAt(screen, x, y), source == magenta ? canvas : source) << "at " << x << ", " << y;
+            }
+        }
+    }
+    // Only the converted surfaces remain; the loaded ones were freed at once.
+    EXPECT_EQ(surfaceCalls.live, (std::set<SDL_Surface*>{slots[0], slots[1], slots[2]}));
+
+    SDL_Surface* const loaded[3] = {slots[0], slots[1], slots[2]};
+    FreeImageSet(files, slots);
+    EXPECT_TRUE(surfaceCalls.live.empty());
+    EXPECT_EQ(surfaceCalls.doubleFrees, 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(slots[i], loaded[i]) << "slots keep their stale pointers";
+}
+
+struct FailureCase {
+    const char* what;
+    int missingAt;  // index of the bad file
+    bool notAPicture;
+};
+
+TEST_F(ImageSetTest, FailureLeavesEverySlotNullAndNothingAllocated)
+{
+    const FailureCase cases[] = {
+        {"first missing", 0, false},       {"second missing", 1, false},      {"third missing", 2, false},
+        {"first not a picture", 0, true}, {"second not a picture", 1, true},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string names[3] = {good[0], good[1], good[2]};
+        names[c.missingAt] = c.notAPicture ? text : missing;
+        const char* files[] = {names[0].c_str(), names[1].c_str(), names[2].c_str(), nullptr};
+        surfaceCalls = {};
+        FillSlotsWithMarks();
+
+        EXPECT_EQ(LoadImageSet(files, slots), -1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(slots[i], nullptr) << "slot " << i;
+        EXPECT_EQ(slots[3], Mark(3)) << "beyond the list";
+        EXPECT_TRUE(surfaceCalls.live.empty());
+        EXPECT_EQ(surfaceCalls.doubleFrees, 0);
+        // Loading stops at the bad file.
+        EXPECT_EQ(surfaceCalls.loads, std::vector<std::string>(names, names + c.missingAt + 1));
+    }
+}
+
+TEST_F(ImageSetTest, ConversionFailureWithoutAVideoModeIsALoadFailure)
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_GetVideoSurface(), nullptr);
+
+    const char* files[] = {good[0].c_str(), good[1].c_str(), good[2].c_str(), nullptr};
+    EXPECT_EQ(LoadImageSet(files, slots), -1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(slots[i], nullptr) << "slot " << i;
+    EXPECT_EQ(surfaceCalls.loads, std::vector<std::string>{good[0]});
+    EXPECT_TRUE(surfaceCalls.live.empty()) << "the loaded picture must be freed too";
+    EXPECT_EQ(surfaceCalls.doubleFrees, 0);
+}
+
+TEST_F(ImageSetTest, NullArgumentsAndAnEmptyListTouchNothing)
+{
+    const char* files[] = {good[0].c_str(), nullptr};
+    EXPECT_EQ(LoadImageSet(nullptr, slots), -1);
+    EXPECT_EQ(LoadImageSet(files, nullptr), -1);
+    EXPECT_EQ(LoadImageSet(nullptr, nullptr), -1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(slots[i], Mark(i));
+
+    const char* empty[] = {nullptr};
+    EXPECT_EQ(LoadImageSet(empty, slots), 0);
+    FreeImageSet(empty, slots);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(slots[i], Mark(i));
+    EXPECT_TRUE(surfaceCalls.loads.empty());
+}
+
+TEST_F(ImageSetTest, FreeingSkipsNullSlots)
+{
+    const char* files[] = {good[0].c_str(), good[1].c_str(), good[2].c_str(), nullptr};
+    ASSERT_EQ(LoadImageSet(files, slots), 0);
+    SDL_FreeSurface(slots[1]);
+    slots[1] = nullptr;
+    FreeImageSet(files, slots);
+    EXPECT_TRUE(surfaceCalls.live.empty());
+    EXPECT_EQ(surfaceCalls.doubleFrees, 0);
+}
+
+TEST(ProgramImageSet, ListsThePicturesInSlotOrder)
+{
+    ASSERT_STREQ(imageFiles[IMAGE_PAD], "dorvane.png");
+    ASSERT_STREQ(imageFiles[IMAGE_ARROWS], "arrowed.png");
+    ASSERT_STREQ(imageFiles[IMAGE_BULLSEYE], "bullseye.png");
+    EXPECT_EQ(imageFiles[3], nullptr);
+}
+
+}  // namespace

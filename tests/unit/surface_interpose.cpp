@@ -1,0 +1,61 @@
+#include "surface_interpose.h"
+
+#include <dlfcn.h>
+
+#include <SDL_image.h>
+
+SurfaceCalls surfaceCalls;
+
+namespace {
+
+template <typename Function>
+Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+using ImgLoadFunction = SDL_Surface* (*)(const char*);
+
+ImgLoadFunction RealImgLoad()
+{
+    if (const auto next = Next<ImgLoadFunction>("IMG_Load"))
+        return next;
+    // Nothing else here references SDL_image, so the linker may have left it out.
+    return reinterpret_cast<ImgLoadFunction>(dlsym(dlopen("libSDL_image-1.2.so.0", RTLD_NOW), "IMG_Load"));
+}
+
+SDL_Surface* Track(SDL_Surface* surface)
+{
+    if (surface != nullptr) {
+        surfaceCalls.live.insert(surface);
+        surfaceCalls.freed.erase(surface);
+    }
+    return surface;
+}
+
+}  // namespace
+
+extern "C" SDL_Surface* IMG_Load(const char* file)
+{
+    static const auto next = RealImgLoad();
+    surfaceCalls.loads.push_back(file != nullptr ? file : "<null>");
+    return Track(next(file));
+}
+
+extern "C" SDL_Surface* SDL_DisplayFormat(SDL_Surface* surface)
+{
+    static const auto next = Next<SDL_Surface* (*)(SDL_Surface*)>("SDL_DisplayFormat");
+    return Track(next(surface));
+}
+
+extern "C" void SDL_FreeSurface(SDL_Surface* surface)
+{
+    static const auto next = Next<void (*)(SDL_Surface*)>("SDL_FreeSurface");
+    if (surfaceCalls.live.erase(surface) != 0) {
+        surfaceCalls.freed.insert(surface);
+    } else if (surfaceCalls.freed.count(surface) != 0) {
+        ++surfaceCalls.doubleFrees;
+        return;  // a second free would corrupt the heap and hide the report
+    }
+    next(surface);
+}

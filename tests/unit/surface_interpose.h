@@ -1,0 +1,19 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+// The test executable defines IMG_Load, SDL_DisplayFormat and SDL_FreeSurface
+// and forwards them, keeping count of the surfaces they hand out, so a test can
+// see what was loaded and that nothing is leaked or freed twice.
+struct SurfaceCalls {
+    std::vector<std::string> loads;  // file names, in order
+    std::set<SDL_Surface*> live;     // handed out by IMG_Load or SDL_DisplayFormat, not yet freed
+    std::set<SDL_Surface*> freed;    // freed and not handed out again since
+    int doubleFrees = 0;
+};
+
+extern SurfaceCalls surfaceCalls;
