@@ -1,0 +1,81 @@
+# The launcher for the build tree and the install rules: executable, pictures,
+# launcher, desktop entry and icon.
+include(GNUInstallDirs)
+
+set(PADWATCH_PICTURES dorvane.png arrowed.png bullseye.png)
+set(PADWATCH_LAUNCHER_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../launcher/padwatch.in)
+set(PADWATCH_DESKTOP_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../launcher/padwatch.desktop.in)
+get_filename_component(PADWATCH_LAUNCHER_TEMPLATE ${PADWATCH_LAUNCHER_TEMPLATE} ABSOLUTE)
+get_filename_component(PADWATCH_DESKTOP_TEMPLATE ${PADWATCH_DESKTOP_TEMPLATE} ABSOLUTE)
+
+# Build tree: <build>/padwatch-launch runs <build>/padwatch from the source pictures.
+set(PADWATCH_LAUNCH_DATA_DIR ${PADWATCH_DATA_DIR})
+set(PADWATCH_LAUNCH_EXECUTABLE "$<TARGET_FILE:padwatch>")
+configure_file(${PADWATCH_LAUNCHER_TEMPLATE} ${CMAKE_BINARY_DIR}/launcher/padwatch-launch.gen @ONLY)
+file(GENERATE
+  OUTPUT ${CMAKE_BINARY_DIR}/padwatch-launch
+  INPUT ${CMAKE_BINARY_DIR}/launcher/padwatch-launch.gen
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Desktop icons, remade whenever the pad picture changes.
+set(PADWATCH_ICON_SIZES 48 64 128)
+set(PADWATCH_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(padwatch_icon_files)
+foreach(size ${PADWATCH_ICON_SIZES})
+  list(APPEND padwatch_icon_files ${PADWATCH_ICON_DIR}/padwatch-${size}.png)
+endforeach()
+# (Skipped until the pictures exist, so a checkout without them still builds.)
+if(EXISTS ${PADWATCH_DATA_DIR}/dorvane.png)
+add_custom_command(
+  OUTPUT ${padwatch_icon_files}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PADWATCH_ICON_DIR}
+  COMMAND padwatch_make_icon ${PADWATCH_DATA_DIR}/dorvane.png ${PADWATCH_ICON_DIR} ${PADWATCH_ICON_SIZES}
+  DEPENDS padwatch_make_icon ${PADWATCH_DATA_DIR}/dorvane.png
+  COMMENT "Making the desktop icons from the pad picture"
+  VERBATIM)
+add_custom_target(padwatch_icons ALL DEPENDS ${padwatch_icon_files})
+endif()
+
+# Install tree.
+set(PADWATCH_INSTALL_PKGDATADIR ${CMAKE_INSTALL_DATADIR}/padwatch)
+set(PADWATCH_INSTALL_PKGLIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/padwatch)
+
+install(TARGETS padwatch RUNTIME DESTINATION ${PADWATCH_INSTALL_PKGLIBEXECDIR})
+set(padwatch_picture_paths)
+foreach(picture ${PADWATCH_PICTURES})
+  list(APPEND padwatch_picture_paths ${PADWATCH_DATA_DIR}/${picture})
+endforeach()
+install(FILES ${padwatch_picture_paths} DESTINATION ${PADWATCH_INSTALL_PKGDATADIR})
+
+foreach(size ${PADWATCH_ICON_SIZES})
+  install(FILES ${PADWATCH_ICON_DIR}/padwatch-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME padwatch.png)
+endforeach()
+
+# The launcher and the desktop entry name absolute paths under the prefix, which
+# `cmake --install --prefix` may change, so they are filled in at install time.
+function(padwatch_install_path out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "\${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+padwatch_install_path(padwatch_bin_expr ${CMAKE_INSTALL_BINDIR})
+padwatch_install_path(padwatch_data_expr ${PADWATCH_INSTALL_PKGDATADIR})
+padwatch_install_path(padwatch_exe_expr ${PADWATCH_INSTALL_PKGLIBEXECDIR})
+padwatch_install_path(padwatch_apps_expr ${CMAKE_INSTALL_DATADIR}/applications)
+
+install(CODE "
+  # One staging folder per destination, so concurrent installs don't collide.
+  string(MD5 padwatch_stage_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(padwatch_stage \"${CMAKE_BINARY_DIR}/launcher/stage-\${padwatch_stage_key}\")
+  set(PADWATCH_LAUNCH_DATA_DIR \"${padwatch_data_expr}\")
+  set(PADWATCH_LAUNCH_EXECUTABLE \"${padwatch_exe_expr}/padwatch\")
+  set(PADWATCH_LAUNCHER \"${padwatch_bin_expr}/padwatch\")
+  configure_file(\"${PADWATCH_LAUNCHER_TEMPLATE}\" \"\${padwatch_stage}/padwatch\" @ONLY)
+  configure_file(\"${PADWATCH_DESKTOP_TEMPLATE}\" \"\${padwatch_stage}/padwatch.desktop\" @ONLY)
+  file(INSTALL DESTINATION \"${padwatch_bin_expr}\" TYPE PROGRAM FILES \"\${padwatch_stage}/padwatch\")
+  file(INSTALL DESTINATION \"${padwatch_apps_expr}\" TYPE FILE FILES \"\${padwatch_stage}/padwatch.desktop\")
+")
