@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "image_set.h"
+#include "picture_access.h"
 #include "pixels.h"
 #include "png_writer.h"
 #include "surface_interpose.h"
@@ -25,20 +26,6 @@ struct VideoEnvironment : testing::Environment {
 };
 
 testing::Environment* const environment = testing::AddGlobalTestEnvironment(new VideoEnvironment);
-
-void Put(RgbaPicture& picture, int x, int y, Rgb colour)
-{
-    std::uint8_t* at = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
-    at[0] = colour.r;
-    at[1] = colour.g;
-    at[2] = colour.b;
-}
-
-Rgb Get(const RgbaPicture& picture, int x, int y)
-{
-    const std::uint8_t* at = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
-    return {at[0], at[1], at[2]};
-}
 
 // Small pictures whose every pixel differs, with some pure magenta among them.
 RgbaPicture Gradient(int width, int height, Uint8 blue, std::vector<std::pair<int, int>> keyed)
