@@ -8,6 +8,7 @@ packages=(
   libsdl1.2-compat-dev libsdl-image1.2-dev libsdl2-dev
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-apps
+  clang clang-tidy libclang-rt-14-dev cppcheck valgrind
 )
 
 missing=()
