@@ -91,6 +91,7 @@ TEST_F(ImageSetTest, LoadsEveryFileInTheDisplayFormatWithMagentaKeyedOut)
 
     SDL_Surface* screen = SDL_GetVideoSurface();
     const SDL_PixelFormat* display = screen->format;
+    ASSERT_EQ(surfaceCalls.colorKeys.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         SDL_Surface* surface = slots[i];
@@ -104,6 +105,9 @@ TEST_F(ImageSetTest, LoadsEveryFileInTheDisplayFormatWithMagentaKeyedOut)
         EXPECT_EQ(surface->format->Bmask, display->Bmask);
         EXPECT_EQ(surface->flags & (SDL_SRCCOLORKEY | SDL_RLEACCEL), Uint32(SDL_SRCCOLORKEY));
         EXPECT_EQ(surface->format->colorkey, SDL_MapRGB(surface->format, 255, 0, 255));
+        EXPECT_EQ(surfaceCalls.colorKeys[i].surface, surface);
+        EXPECT_EQ(surfaceCalls.colorKeys[i].flags, Uint32(SDL_SRCCOLORKEY)) << "the key alone, no RLE";
+        EXPECT_EQ(surfaceCalls.colorKeys[i].key, SDL_MapRGB(surface->format, 255, 0, 255));
 
         // Drawn over a plain canvas, magenta pixels leave the canvas showing.
         FillSurface(screen, canvas);

@@ -59,3 +59,12 @@ extern "C" void SDL_FreeSurface(SDL_Surface* surface)
     }
     next(surface);
 }
+
+// sdl12-compat keeps run-length acceleration out of the surface flags, so the
+// flags asked for are only seen here.
+extern "C" int SDL_SetColorKey(SDL_Surface* surface, Uint32 flags, Uint32 key)
+{
+    static const auto next = Next<int (*)(SDL_Surface*, Uint32, Uint32)>("SDL_SetColorKey");
+    surfaceCalls.colorKeys.push_back({surface, flags, key});
+    return next(surface, flags, key);
+}
