@@ -1,23 +1,57 @@
 #!/usr/bin/env bash
-# Writes the robustness table (markdown) from the rows the tests appended.
-# Fails when any row says FAIL, or when there are no rows at all.
+# Writes the robustness table (markdown) from the rows the tests appended:
+#   write_table.sh OUT.md LABEL=ROWS.tsv [LABEL=ROWS.tsv ...]   (labels without blanks)
+# One verdict column per rows file (e.g. one per build tree); "what the program did" comes from the
+# first file holding the case. Fails when any row says FAIL, or a rows file is missing or empty.
 set -euo pipefail
-rows=$1
-out=$2
-[ -s "$rows" ] || { echo "no rows in $rows" >&2; exit 1; }
+out=$1
+shift
+labels=()
+files=()
+for arg in "$@"; do
+  labels+=("${arg%%=*}")
+  files+=("${arg#*=}")
+  [ -s "${arg#*=}" ] || { echo "no rows in ${arg#*=}" >&2; exit 1; }
+done
+
 {
   echo "# Robustness: bad input, faults and load"
   echo
-  echo "Written by the robustness tests from what each one observed (\`tests/robust/\`); regenerate with"
-  echo "\`scripts/test.sh\`. Every row is a test that fails when the behaviour changes."
+  echo "Written by the robustness tests (\`tests/robust/\`, \`tests/fuzz/\`) from what each one observed;"
+  echo "\`scripts/test.sh\` regenerates it. Every row is a test that fails when the behaviour changes."
   echo
-  echo "| area | case | what the program did | test |"
-  echo "|---|---|---|---|"
-  sort -t$'\t' -k1,1 -k2,2 -s "$rows" | awk -F'\t' '{ printf "| %s | %s | %s | %s |\n", $1, $2, $3, $4 }'
+  for i in "${!files[@]}"; do
+    awk -v n="$i" -F'\t' 'BEGIN { OFS = "\t" } { print $1, $2, n, $3, $4 }' "${files[$i]}"
+  done | sort -t$'\t' -k1,1 -k2,2 -k3,3n -s | awk -F'\t' -v columns="${labels[*]}" '
+    BEGIN {
+      count = split(columns, label, " ")
+      head = "| area | case | what the program did |"; rule = "|---|---|---|"
+      for (i = 1; i <= count; ++i) { head = head " " label[i] " |"; rule = rule "---|" }
+      print head; print rule
+    }
+    function flush() {
+      if (key == "") return
+      line = "| " area " | " name " | " seen " |"
+      for (i = 1; i <= count; ++i) line = line " " (verdict[i] == "" ? "not run" : verdict[i]) " |"
+      print line
+      delete verdict
+    }
+    {
+      k = $1 "\t" $2
+      if (k != key) { flush(); key = k; area = $1; name = $2; seen = $4 }
+      v = verdict[$3 + 1]
+      verdict[$3 + 1] = (v == "" || v == $5) ? $5 : "FAIL"
+    }
+    END { flush() }'
 } >"$out"
-if grep -q $'\tFAIL$' "$rows"; then
-  echo "failing rows:" >&2
-  grep $'\tFAIL$' "$rows" >&2
-  exit 1
-fi
-echo "wrote $out ($(wc -l <"$rows") rows)"
+
+status=0
+for file in "${files[@]}"; do
+  if grep -q $'\tFAIL$' "$file"; then
+    echo "failing rows in $file:" >&2
+    grep $'\tFAIL$' "$file" >&2
+    status=1
+  fi
+done
+echo "wrote $out"
+exit $status
