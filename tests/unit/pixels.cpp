@@ -1,5 +1,7 @@
 #include "pixels.h"
 
+#include <cstring>
+
 Rgb PixelAt(SDL_Surface* surface, int x, int y)
 {
     if (SDL_MUSTLOCK(surface))
@@ -11,15 +13,18 @@ Rgb PixelAt(SDL_Surface* surface, int x, int y)
     case 1:
         value = *at;
         break;
-    case 2:
-        value = *reinterpret_cast<const Uint16*>(at);
+    case 2: {
+        Uint16 two;
+        std::memcpy(&two, at, sizeof two);
+        value = two;
         break;
+    }
     case 3:
         value = SDL_BYTEORDER == SDL_BIG_ENDIAN ? (at[0] << 16 | at[1] << 8 | at[2])
                                                 : (at[0] | at[1] << 8 | at[2] << 16);
         break;
     default:
-        value = *reinterpret_cast<const Uint32*>(at);
+        std::memcpy(&value, at, sizeof value);
         break;
     }
     if (SDL_MUSTLOCK(surface))
