@@ -1,6 +1,7 @@
-// Makes the desktop icons from the pad picture: the drawn part of the picture
-// (magenta is transparent), scaled down by area averaging and centred in a
-// square. Usage: make_icon <pad picture> <output folder> <size>...
+// Makes the desktop icons from the pad picture: the pad without the plain
+// backdrop around it (the colour of the top-left corner, reached from the
+// edges; magenta is transparent too), scaled down by area averaging and
+// centred in a square. Usage: make_icon <pad picture> <output folder> <size>...
 // writes <output folder>/padwatch-<size>.png for every size.
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "picture_read.h"
 #include "png_writer.h"
@@ -32,6 +35,52 @@ void ClearMagenta(RgbaPicture& picture)
     for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
         if (IsMagenta(&picture.pixels[i]))
             picture.pixels[i + 3] = 0;
+    }
+}
+
+// Clears the backdrop: pixels joined to the picture's edge through pixels
+// near the corner's colour or lighter (the glow under the pad), but not
+// darker (the pad's outline).
+void ClearBackdrop(RgbaPicture& picture)
+{
+    constexpr int BACKDROP_DARKER = 4;
+    constexpr int BACKDROP_LIGHTER = 26;
+    const std::uint8_t backdrop[3] = {picture.pixels[0], picture.pixels[1], picture.pixels[2]};
+    const int width = picture.width;
+    const int height = picture.height;
+    auto isBackdrop = [&](int x, int y) {
+        const std::uint8_t* pixel = &picture.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+        if (pixel[3] == 0)
+            return false;  // cleared already
+        for (int c = 0; c < 3; ++c) {
+            const int difference = pixel[c] - backdrop[c];
+            if (difference < -BACKDROP_DARKER || difference > BACKDROP_LIGHTER)
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::pair<int, int>> pending;
+    auto clear = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height || !isBackdrop(x, y))
+            return;
+        picture.pixels[(static_cast<std::size_t>(y) * width + x) * 4 + 3] = 0;
+        pending.emplace_back(x, y);
+    };
+    for (int x = 0; x < width; ++x) {
+        clear(x, 0);
+        clear(x, height - 1);
+    }
+    for (int y = 0; y < height; ++y) {
+        clear(0, y);
+        clear(width - 1, y);
+    }
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        clear(x + 1, y);
+        clear(x - 1, y);
+        clear(x, y + 1);
+        clear(x, y - 1);
     }
 }
 
@@ -110,6 +159,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     ClearMagenta(pad);
+    ClearBackdrop(pad);
     const Box box = DrawnBox(pad);
     for (int i = 3; i < argc; ++i) {
         char* end = nullptr;
