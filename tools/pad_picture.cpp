@@ -97,8 +97,17 @@ void DrawShoulders(Canvas& canvas)
 {
     for (int button = 4; button <= 5; ++button) {
         const double centreX = BUTTON_SPOT_X[button] + 0.5;
-        DrawRaised(canvas, [&](Point p) { return ShoulderDistance(p, centreX); }, Colour{92, 98, 110},
-                   Colour{50, 54, 62}, 1, 16, 3);
+        auto shoulder = [centreX](Point p) { return ShoulderDistance(p, centreX); };
+        DrawRaised(canvas, shoulder, Colour{100, 106, 120}, Colour{52, 56, 64}, 1, 14, 3);
+        // The top face catches the light; the body darkens the part that goes in under it.
+        Blend(canvas, [&](Point p, Colour, double& alpha) {
+            alpha = Coverage(shoulder(p) + 2.2) * (1 - SmoothStep(3.2, 4.4, p.y)) * 0.35;
+            return Colour{190, 198, 214};
+        });
+        Blend(canvas, [&](Point p, Colour, double& alpha) {
+            alpha = Coverage(shoulder(p)) * 0.6 * (1 - SmoothStep(0, 4, BodyDistance(p)));
+            return Colour{14, 15, 18};
+        });
     }
 }
 
@@ -123,7 +132,7 @@ void DrawSocket(Canvas& canvas, Distance distance)
 void DrawDpad(Canvas& canvas)
 {
     DrawSocket(canvas, [](Point p) { return DpadDistance(p, 2.5); });
-    DrawRaised(canvas, [](Point p) { return DpadDistance(p, 0); }, Colour{70, 74, 82}, Colour{36, 38, 43},
+    DrawRaised(canvas, [](Point p) { return DpadDistance(p, 0); }, Colour{86, 91, 102}, Colour{40, 43, 49},
                DPAD_CENTRE.y - DPAD_ARM_HALF_LENGTH_Y, DPAD_CENTRE.y + DPAD_ARM_HALF_LENGTH_Y, 3);
 
     // A shallow dimple in the middle and a small engraved triangle on each arm.
@@ -193,14 +202,30 @@ void DrawFaceButtons(Canvas& canvas)
 void DrawStick(Canvas& canvas, Point centre)
 {
     DrawSocket(canvas, [&](Point p) { return CircleDistance(p, centre, 19); });
-    DrawRaised(canvas, [&](Point p) { return CircleDistance(p, centre, 15); }, Colour{68, 72, 80},
-               Colour{34, 36, 41}, centre.y - 15, centre.y + 15, 4);
-    // The concave grip top: darker towards the middle, with a ring of texture.
+    DrawRaised(canvas, [&](Point p) { return CircleDistance(p, centre, 15); }, Colour{78, 83, 93},
+               Colour{36, 38, 43}, centre.y - 15, centre.y + 15, 4);
+    // The dished top: shaded the other way round from the rim, with a lit lower lip.
     Blend(canvas, [&](Point p, Colour, double& alpha) {
         const double d = CircleDistance(p, centre, 10.5);
-        alpha = Coverage(d) * 0.6;
-        return Mix(Colour{30, 32, 36}, Colour{52, 55, 62}, Clamp01((p.y - centre.y + 10) / 20));
+        alpha = Coverage(d);
+        const double down = Clamp01((p.y - centre.y + 10.5) / 21);
+        Colour dish = Mix(Colour{30, 32, 37}, Colour{60, 64, 72}, down);
+        const double lip = SmoothStep(-2, -0.5, d) * Clamp01((p.y - centre.y) / 8);
+        return Mix(dish, Colour{104, 110, 122}, 0.6 * lip);
     });
+    // Grip ridges around the dish, one every 22.5 degrees; turned step by step with plain
+    // arithmetic so the picture doesn't depend on how the library computes sines.
+    constexpr double turnCos = 0.92387953251128674;
+    constexpr double turnSin = 0.38268343236508978;
+    Point offset = {12.8, 0};
+    for (int ridge = 0; ridge < 16; ++ridge) {
+        const Point at = {centre.x + offset.x, centre.y + offset.y};
+        offset = {offset.x * turnCos - offset.y * turnSin, offset.x * turnSin + offset.y * turnCos};
+        Blend(canvas, [&](Point p, Colour, double& alpha) {
+            alpha = 0.45 * Coverage(CircleDistance(p, at, 0.8));
+            return Colour{24, 26, 30};
+        });
+    }
 }
 
 void DrawMiddleButtons(Canvas& canvas)
