@@ -1,0 +1,439 @@
+// LD_PRELOAD library for the unchanged program: attaches scripted SDL2 virtual
+// pads before SDL 1.2 enumerates joysticks, replays a frame timeline and live
+// control commands, takes snapshots and writes a timing trace. The interface
+// is described in README.md beside this file.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "png_writer.h"
+#include "vpad_script.h"
+#include "vpad_sdl2.h"
+
+namespace {
+
+constexpr int BAD_SCRIPT_STATUS = 99;
+constexpr std::size_t TRACE_BUFFER_BYTES = 1 << 16;
+constexpr std::size_t CONTROL_BUFFER_BYTES = 4096;
+constexpr int MAX_PENDING = 64;
+
+template <typename Function>
+Function Next(const char* name)
+{
+    void* symbol = dlsym(RTLD_NEXT, name);
+    if (symbol == nullptr) {
+        std::fprintf(stderr, "vpad: no next %s: %s\n", name, dlerror());
+        _exit(BAD_SCRIPT_STATUS);
+    }
+    return reinterpret_cast<Function>(symbol);
+}
+
+#define VPAD_REAL(name) static const auto real = Next<decltype(&name)>(#name)
+
+VpadScenario scenario;
+long frameCount = 0;
+Uint32 delayOverride = 0;
+bool delayOverridden = false;
+SDL_Surface* display = nullptr;
+int updateDepth = 0;   // SDL_Flip may call SDL_UpdateRects itself
+
+FILE* trace = nullptr;
+char traceBuffer[TRACE_BUFFER_BYTES];
+FILE* status = nullptr;
+
+int controlRead = -1;
+int controlWrite = -1;
+char controlBuffer[CONTROL_BUFFER_BYTES];
+std::size_t controlUsed = 0;
+
+// Snapshots wait for the next frame's update, sync tokens for the next delay.
+std::string pendingSnaps[MAX_PENDING];
+int pendingSnapCount = 0;
+std::string pendingSyncs[MAX_PENDING];
+int pendingSyncCount = 0;
+std::string armedSyncs[MAX_PENDING];
+int armedSyncCount = 0;
+
+long long NowNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Trace(const char* format, ...)
+{
+    if (trace == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(trace, format, args);
+    va_end(args);
+}
+
+void FlushFiles()
+{
+    if (trace != nullptr)
+        std::fflush(trace);
+    if (status != nullptr)
+        std::fflush(status);
+}
+
+[[noreturn]] void Die(const std::string& why)
+{
+    Trace("error %lld %s\n", NowNs(), why.c_str());
+    FlushFiles();
+    std::fprintf(stderr, "vpad: %s\n", why.c_str());
+    _exit(BAD_SCRIPT_STATUS);
+}
+
+bool ReadWhole(const char* path, std::string& text)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        text.append(chunk, got);
+    std::fclose(file);
+    return true;
+}
+
+void PushEvent(SDL_Event& event)
+{
+    if (SDL_PushEvent(&event) < 0)
+        Trace("error %lld SDL_PushEvent: %s\n", NowNs(), SDL_GetError());
+}
+
+void PushKey(int symbol)
+{
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.key.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = static_cast<SDLKey>(symbol);
+    PushEvent(event);
+    event.key.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    PushEvent(event);
+}
+
+void PushQuit()
+{
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = SDL_QUIT;
+    PushEvent(event);
+}
+
+void Queue(std::string* slots, int& count, const std::string& text, const char* what)
+{
+    if (count == MAX_PENDING) {
+        Trace("error %lld too many pending %s\n", NowNs(), what);
+        return;
+    }
+    slots[count++] = text;
+}
+
+bool IsPadCommand(const VpadCommand& c)
+{
+    return c.op == VpadOp::Button || c.op == VpadOp::Axis || c.op == VpadOp::Hat || c.op == VpadOp::Detach;
+}
+
+void ApplyPadCommand(const VpadCommand& c)
+{
+    bool done = false;
+    switch (c.op) {
+    case VpadOp::Button: done = Sdl2SetButton(c.pad, c.number, c.value); break;
+    case VpadOp::Axis: done = Sdl2SetAxis(c.pad, c.number, c.value); break;
+    case VpadOp::Hat: done = Sdl2SetHat(c.pad, c.number, c.value); break;
+    case VpadOp::Detach: done = Sdl2DetachPad(c.pad); break;
+    default: break;
+    }
+    if (!done)
+        Trace("error %lld pad command refused (pad %d, number %d, value %d)\n", NowNs(), c.pad, c.number,
+              c.value);
+}
+
+void Apply(const VpadCommand& c)
+{
+    if (IsPadCommand(c)) {
+        ApplyPadCommand(c);
+        return;
+    }
+    switch (c.op) {
+    case VpadOp::Quit: PushQuit(); break;
+    case VpadOp::Key: PushKey(c.number); break;
+    case VpadOp::Snap: Queue(pendingSnaps, pendingSnapCount, c.text, "snaps"); break;
+    case VpadOp::Sync: Queue(pendingSyncs, pendingSyncCount, c.text, "syncs"); break;
+    default: break;
+    }
+}
+
+void ApplyFrame(long frame, bool padCommands, bool otherCommands)
+{
+    // The timeline is sorted by frame; visit only the matching run.
+    const auto first = std::lower_bound(scenario.timeline.begin(), scenario.timeline.end(), frame,
+                                        [](const VpadTimed& timed, long f) { return timed.frame < f; });
+    for (auto it = first; it != scenario.timeline.end() && it->frame == frame; ++it) {
+        const VpadTimed& timed = *it;
+        const bool pad = IsPadCommand(timed.command);
+        if ((pad && padCommands) || (!pad && otherCommands))
+            Apply(timed.command);
+    }
+}
+
+void OpenControl(const char* path)
+{
+    controlRead = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (controlRead < 0)
+        Die(std::string("can't open VPAD_CONTROL ") + path + ": " + std::strerror(errno));
+    // Our own writer keeps the FIFO from reading as end-of-file once a sender closes it.
+    controlWrite = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+void ReadControl()
+{
+    if (controlRead < 0)
+        return;
+    for (;;) {
+        if (controlUsed == sizeof controlBuffer) {
+            Trace("error %lld control line too long, dropped\n", NowNs());
+            controlUsed = 0;
+        }
+        const ssize_t got = read(controlRead, controlBuffer + controlUsed, sizeof controlBuffer - controlUsed);
+        if (got <= 0)
+            break;
+        controlUsed += static_cast<std::size_t>(got);
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < controlUsed; ++i) {
+        if (controlBuffer[i] != '\n')
+            continue;
+        const std::string line(controlBuffer + start, i - start);
+        start = i + 1;
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        VpadCommand command;
+        std::string error;
+        if (ParseVpadCommand(line, command, error))
+            Apply(command);
+        else
+            Trace("error %lld control: %s\n", NowNs(), error.c_str());
+    }
+    std::memmove(controlBuffer, controlBuffer + start, controlUsed - start);
+    controlUsed -= start;
+}
+
+void WriteSnap(const std::string& path)
+{
+    if (display == nullptr) {
+        Trace("error %lld snap before a video mode: %s\n", NowNs(), path.c_str());
+        return;
+    }
+    const bool locked = SDL_MUSTLOCK(display) && SDL_LockSurface(display) == 0;
+    RgbaPicture picture = MakePicture(display->w, display->h, 0, 0, 0);
+    const int bytes = display->format->BytesPerPixel;
+    for (int y = 0; y < display->h; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(display->pixels) + y * display->pitch;
+        for (int x = 0; x < display->w; ++x) {
+            const Uint8* p = row + x * bytes;
+            Uint32 pixel = 0;
+            switch (bytes) {
+            case 1: pixel = *p; break;
+            case 2: pixel = *reinterpret_cast<const Uint16*>(p); break;
+            case 3:
+                pixel = SDL_BYTEORDER == SDL_LIL_ENDIAN ? (p[0] | p[1] << 8 | p[2] << 16)
+                                                        : (p[2] | p[1] << 8 | p[0] << 16);
+                break;
+            default: pixel = *reinterpret_cast<const Uint32*>(p); break;
+            }
+            Uint8* out = &picture.pixels[(static_cast<std::size_t>(y) * display->w + x) * 4];
+            SDL_GetRGB(pixel, display->format, &out[0], &out[1], &out[2]);
+        }
+    }
+    if (locked)
+        SDL_UnlockSurface(display);
+    if (!WritePng(path, picture))
+        Trace("error %lld can't write snap %s\n", NowNs(), path.c_str());
+}
+
+void Setup()
+{
+    if (const char* path = std::getenv("VPAD_TRACE")) {
+        trace = std::fopen(path, "w");
+        if (trace == nullptr)
+            Die(std::string("can't open VPAD_TRACE ") + path);
+        std::setvbuf(trace, traceBuffer, _IOFBF, sizeof traceBuffer);
+    }
+    if (const char* path = std::getenv("VPAD_STATUS")) {
+        status = std::fopen(path, "a");
+        if (status == nullptr)
+            Die(std::string("can't open VPAD_STATUS ") + path);
+    }
+    if (const char* text = std::getenv("VPAD_DELAY_MS")) {
+        char* end = nullptr;
+        const long ms = std::strtol(text, &end, 10);
+        if (*text == '\0' || *end != '\0' || ms < 0 || ms > 60000)
+            Die(std::string("bad VPAD_DELAY_MS '") + text + "'");
+        delayOverride = static_cast<Uint32>(ms);
+        delayOverridden = true;
+    }
+    if (const char* path = std::getenv("VPAD_SCRIPT")) {
+        std::string text;
+        std::string error;
+        if (!ReadWhole(path, text))
+            Die(std::string("can't read VPAD_SCRIPT ") + path);
+        if (!ParseVpadScenario(text, scenario, error))
+            Die(std::string(path) + ": " + error);
+    }
+    if (const char* path = std::getenv("VPAD_CONTROL"))
+        OpenControl(path);
+    std::atexit(FlushFiles);
+}
+
+void AttachPads()
+{
+    if (scenario.pads.empty())
+        return;
+    const char* error = "";
+    if (!Sdl2JoystickInit(error))
+        Die(std::string("SDL2 joystick init: ") + error);
+    for (const VpadPadSpec& pad : scenario.pads)
+        if (!Sdl2AttachPad(pad.axes, pad.buttons, pad.hats, pad.name.c_str(), error))
+            Die("attaching pad '" + pad.name + "': " + error);
+}
+
+}  // namespace
+
+extern "C" {
+
+int SDL_Init(Uint32 flags)
+{
+    VPAD_REAL(SDL_Init);
+    static bool setUp = false;
+    if (!setUp) {
+        setUp = true;
+        Setup();
+        AttachPads();
+        ApplyFrame(0, true, false);
+    }
+    const int result = real(flags);
+    // Events can only be queued once SDL 1.2 is up.
+    if (result >= 0)
+        ApplyFrame(0, false, true);
+    return result;
+}
+
+SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
+{
+    VPAD_REAL(SDL_SetVideoMode);
+    SDL_Surface* surface = real(width, height, bpp, flags);
+    if (surface != nullptr)
+        display = surface;
+    return surface;
+}
+
+void SDL_UpdateRects(SDL_Surface* screen, int numrects, SDL_Rect* rects)
+{
+    VPAD_REAL(SDL_UpdateRects);
+    ++updateDepth;
+    real(screen, numrects, rects);
+    --updateDepth;
+    if (updateDepth > 0)
+        return;
+    if (trace != nullptr) {
+        Trace("update %lld %d", NowNs(), numrects);
+        for (int i = 0; i < numrects && rects != nullptr; ++i)
+            Trace(" %d,%d,%u,%u", rects[i].x, rects[i].y, rects[i].w, rects[i].h);
+        Trace("\n");
+    }
+    for (int i = 0; i < pendingSnapCount; ++i)
+        WriteSnap(pendingSnaps[i]);
+    pendingSnapCount = 0;
+}
+
+int SDL_Flip(SDL_Surface* screen)
+{
+    VPAD_REAL(SDL_Flip);
+    Trace("flip %lld\n", NowNs());
+    ++updateDepth;
+    const int result = real(screen);
+    --updateDepth;
+    return result;
+}
+
+int SDL_PollEvent(SDL_Event* event)
+{
+    VPAD_REAL(SDL_PollEvent);
+    const int result = real(event);
+    if (result != 0 && event != nullptr)
+        Trace("poll %lld %d\n", NowNs(), event->type);
+    return result;
+}
+
+void SDL_Delay(Uint32 ms)
+{
+    VPAD_REAL(SDL_Delay);
+    ++frameCount;
+    Trace("frame %ld %lld\n", frameCount, NowNs());
+
+    // Syncs asked for in the previous delay: that frame is now complete.
+    if (armedSyncCount > 0) {
+        for (int i = 0; i < armedSyncCount; ++i) {
+            Trace("sync %lld %s\n", NowNs(), armedSyncs[i].c_str());
+            if (status != nullptr)
+                std::fprintf(status, "%s\n", armedSyncs[i].c_str());
+        }
+        armedSyncCount = 0;
+        FlushFiles();
+    }
+
+    long frame = frameCount;
+    if (scenario.loop > 0)
+        frame = (frameCount - 1) % scenario.loop + 1;
+    ApplyFrame(frame, true, true);
+    ReadControl();
+
+    for (int i = 0; i < pendingSyncCount && armedSyncCount < MAX_PENDING; ++i)
+        armedSyncs[armedSyncCount++] = pendingSyncs[i];
+    pendingSyncCount = 0;
+
+    real(delayOverridden ? delayOverride : ms);
+}
+
+SDL_Joystick* SDL_JoystickOpen(int index)
+{
+    VPAD_REAL(SDL_JoystickOpen);
+    for (int refused : scenario.refused) {
+        if (refused == index) {
+            SDL_SetError("Joystick %d refused by the test", index);
+            return nullptr;
+        }
+    }
+    return real(index);
+}
+
+int SDL_JoystickNumBalls(SDL_Joystick* joystick)
+{
+    VPAD_REAL(SDL_JoystickNumBalls);
+    const int index = joystick != nullptr ? SDL_JoystickIndex(joystick) : -1;
+    if (index >= 0 && index < static_cast<int>(scenario.pads.size()))
+        return scenario.pads[index].balls;
+    return real(joystick);
+}
+
+}  // extern "C"
