@@ -244,7 +244,7 @@ void DrawLabels(Canvas& canvas)
 {
     for (int button = 0; button < 6; ++button) {
         const int left = BUTTON_SPOT_X[button] - DIGIT_WIDTH / 2;
-        const int top = button < 4 ? BUTTON_SPOT_Y[button] - DIGIT_HEIGHT / 2 : 2;
+        const int top = BUTTON_SPOT_Y[button] - DIGIT_HEIGHT / 2;
         const bool darkText = button == 3;
         DrawDigit(canvas, button, left + 1, top + 1, darkText ? Colour{250, 226, 120} : Colour{20, 22, 26});
         DrawDigit(canvas, button, left, top, darkText ? Colour{40, 32, 10} : Colour{246, 246, 240});
