@@ -1,0 +1,363 @@
+// Runs the monitor once in a real window on its own Xvfb and prints one line
+// of figures, from /proc and from the timing preload's log (bench_preload).
+//
+//   padwatch_measure [options] -- <command> [args...]
+//     --mode cpu|latency   cpu: sample CPU and memory over a window of the run, then
+//                          SIGTERM; latency: wait for the preload to end the run
+//     --seconds N          length of the cpu window (default 10)
+//     --warmup-ms N        time from start to the cpu window (default 1500)
+//     --timeout S          latency runs: give up after S seconds (default 120)
+//     --workdir DIR        working directory of the command
+//     --log FILE           the preload's log (BENCH_LOG)
+//     --env NAME=VALUE     set for the command (repeatable)
+//     --unset NAME         removed for the command (repeatable)
+//     --latency-out FILE   per-change times in ms: to update, to X server, to poll
+//     --label TEXT         first field of the output line
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "run_stats.h"
+
+namespace {
+
+constexpr double NS_PER_MS = 1e6;
+constexpr double NS_PER_S = 1e9;
+constexpr int EXIT_WAIT_MS = 10000;
+
+struct Options {
+    std::string mode = "cpu";
+    double seconds = 10;
+    long warmupMs = 1500;
+    long timeoutS = 120;
+    std::string workdir = ".";
+    std::string log;
+    std::vector<std::string> env;
+    std::vector<std::string> unset;
+    std::string latencyOut;
+    std::string label = "run";
+    std::vector<std::string> command;
+};
+
+long long NowNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+void SleepUntil(long long ns)
+{
+    timespec at{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            options.command.assign(argv + i + 1, argv + argc);
+            break;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "missing value for %s\n", arg.c_str());
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--mode")
+            options.mode = value;
+        else if (arg == "--seconds")
+            options.seconds = std::atof(value.c_str());
+        else if (arg == "--warmup-ms")
+            options.warmupMs = std::atol(value.c_str());
+        else if (arg == "--timeout")
+            options.timeoutS = std::atol(value.c_str());
+        else if (arg == "--workdir")
+            options.workdir = value;
+        else if (arg == "--log")
+            options.log = value;
+        else if (arg == "--env")
+            options.env.push_back(value);
+        else if (arg == "--unset")
+            options.unset.push_back(value);
+        else if (arg == "--latency-out")
+            options.latencyOut = value;
+        else if (arg == "--label")
+            options.label = value;
+        else {
+            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+            return false;
+        }
+    }
+    if (options.command.empty() || options.log.empty() || (options.mode != "cpu" && options.mode != "latency")) {
+        std::fprintf(stderr, "usage: padwatch_measure --log FILE [--mode cpu|latency] [options] -- command...\n");
+        return false;
+    }
+    return true;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// CPU time of every live thread, in ns (schedstat's first field).
+long long CpuNs(pid_t pid)
+{
+    long long total = 0;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(dir.c_str());
+    if (tasks == nullptr)
+        return -1;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        long long ns = 0;
+        std::istringstream(ReadFile(dir + "/" + entry->d_name + "/schedstat")) >> ns;
+        total += ns;
+    }
+    closedir(tasks);
+    return total;
+}
+
+// utime + stime of the whole process from /proc/<pid>/stat, in ns.
+long long StatCpuNs(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int n = 3; fields >> field; ++n) {
+        if (n == 14)
+            utime = std::atoll(field.c_str());
+        if (n == 15) {
+            stime = std::atoll(field.c_str());
+            break;
+        }
+    }
+    return (utime + stime) * (1000000000LL / sysconf(_SC_CLK_TCK));
+}
+
+long StatusKb(pid_t pid, const char* key)
+{
+    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(key));
+    }
+    return -1;
+}
+
+pid_t StartXvfb(std::string& display)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        const std::string fd = std::to_string(pipeFds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buffer[32] = {};
+    size_t used = 0;
+    while (used < sizeof buffer - 1) {
+        const ssize_t n = read(pipeFds[0], buffer + used, 1);
+        if (n <= 0 || buffer[used] == '\n')
+            break;
+        ++used;
+    }
+    close(pipeFds[0]);
+    buffer[used] = '\0';
+    if (used == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    display = std::string(":") + buffer;
+    return pid;
+}
+
+pid_t StartMonitor(const Options& options, const std::string& display)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (chdir(options.workdir.c_str()) != 0)
+        _exit(126);
+    for (const std::string& name : options.unset)
+        unsetenv(name.c_str());
+    for (const std::string& pair : options.env) {
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos)
+            setenv(pair.substr(0, eq).c_str(), pair.substr(eq + 1).c_str(), 1);
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("BENCH_LOG", options.log.c_str(), 1);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& arg : options.command)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+// Waits up to ms for the child; its status, or -1 when it had to be killed.
+int WaitChild(pid_t pid, long ms, rusage& usage)
+{
+    const long long deadline = NowNs() + ms * 1000000LL;
+    int status = 0;
+    while (true) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (NowNs() > deadline) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            return -1;
+        }
+        SleepUntil(NowNs() + 5000000LL);
+    }
+}
+
+struct Sample {
+    long long at = 0;
+    long long monitor = 0;
+    long long monitorStat = 0;
+    long long server = 0;
+};
+
+Sample TakeSample(pid_t monitor, pid_t server)
+{
+    Sample sample;
+    sample.at = NowNs();
+    sample.monitor = CpuNs(monitor);
+    sample.monitorStat = StatCpuNs(monitor);
+    sample.server = CpuNs(server);
+    return sample;
+}
+
+double Percent(long long cpu, long long wall)
+{
+    return wall > 0 ? 100.0 * static_cast<double>(cpu) / static_cast<double>(wall) : 0;
+}
+
+void PrintStart(const std::vector<TraceLine>& trace, long long started)
+{
+    const long long flip = FirstAtOrAfter(trace, "flip", started);
+    const long long update = FirstAtOrAfter(trace, "update", started);
+    const long long upload = flip >= 0 ? FirstAtOrAfter(trace, "xput", flip) : -1;
+    auto ms = [&](long long at) { return at >= 0 ? (at - started) / NS_PER_MS : -1.0; };
+    std::printf(" start_to_flip_ms=%.1f start_to_first_update_ms=%.1f start_to_first_upload_ms=%.1f", ms(flip),
+                ms(update), ms(upload));
+}
+
+void PrintLatency(const std::vector<TraceLine>& trace, const std::string& outPath)
+{
+    const LatencyReport report = MatchChanges(trace);
+    std::vector<double> toUpdate, toServer;
+    long nextFrame = 0, noUpload = 0;
+    for (const ChangeTimes& change : report.changes) {
+        toUpdate.push_back(change.toUpdateMs);
+        if (change.toServerMs >= 0)
+            toServer.push_back(change.toServerMs);
+        else
+            ++noUpload;
+        nextFrame += change.nextFrame ? 1 : 0;
+    }
+    std::printf(" changes=%zu unmatched=%ld next_frame=%ld no_upload=%ld", report.changes.size(), report.unmatched,
+                nextFrame, noUpload);
+    std::printf(" update_median_ms=%.2f update_p99_ms=%.2f update_max_ms=%.2f", Percentile(toUpdate, 50),
+                Percentile(toUpdate, 99), Percentile(toUpdate, 100));
+    std::printf(" server_median_ms=%.2f server_p99_ms=%.2f server_max_ms=%.2f", Percentile(toServer, 50),
+                Percentile(toServer, 99), Percentile(toServer, 100));
+    if (!outPath.empty()) {
+        std::ofstream out(outPath);
+        for (const ChangeTimes& change : report.changes)
+            out << change.toUpdateMs << ' ' << change.toServerMs << ' ' << change.toPollMs << '\n';
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+        return 2;
+
+    std::string display;
+    const pid_t server = StartXvfb(display);
+    if (server < 0) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+
+    const long long started = NowNs();
+    const pid_t monitor = StartMonitor(options, display);
+    rusage usage{};
+    int status = 0;
+    Sample first, last;
+    long hwmKb = -1;
+    if (options.mode == "cpu") {
+        SleepUntil(started + options.warmupMs * 1000000LL);
+        first = TakeSample(monitor, server);
+        SleepUntil(first.at + static_cast<long long>(options.seconds * NS_PER_S));
+        last = TakeSample(monitor, server);
+        hwmKb = StatusKb(monitor, "VmHWM:");
+        kill(monitor, SIGTERM);
+        status = WaitChild(monitor, EXIT_WAIT_MS, usage);
+    } else {
+        status = WaitChild(monitor, options.timeoutS * 1000L, usage);
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+
+    const std::vector<TraceLine> trace = ParseTrace(ReadFile(options.log));
+    std::printf("label=%s exit=%d", options.label.c_str(), status);
+    PrintStart(trace, started);
+    if (options.mode == "cpu") {
+        const long long wall = last.at - first.at;
+        const double monitorPct = Percent(last.monitor - first.monitor, wall);
+        const double serverPct = Percent(last.server - first.server, wall);
+        const long frames = CountBetween(trace, "frame", first.at, last.at);
+        std::printf(" seconds=%.1f monitor_cpu_pct=%.2f monitor_cpu_pct_stat=%.2f xserver_cpu_pct=%.2f"
+                    " total_cpu_pct=%.2f vmhwm_kb=%ld maxrss_kb=%ld fps=%.1f",
+                    wall / NS_PER_S, monitorPct, Percent(last.monitorStat - first.monitorStat, wall), serverPct,
+                    monitorPct + serverPct, hwmKb, usage.ru_maxrss, frames / (wall / NS_PER_S));
+    } else {
+        PrintLatency(trace, options.latencyOut);
+    }
+    std::printf("\n");
+    return status == 0 ? 0 : 1;
+}
