@@ -79,3 +79,12 @@ install(CODE "
   file(INSTALL DESTINATION \"${padwatch_bin_expr}\" TYPE PROGRAM FILES \"\${padwatch_stage}/padwatch\")
   file(INSTALL DESTINATION \"${padwatch_apps_expr}\" TYPE FILE FILES \"\${padwatch_stage}/padwatch.desktop\")
 ")
+
+# Paths the demo script (scripts/demo.sh) takes from the build.
+if(TARGET vpad_preload)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/demo-paths.sh CONTENT
+"padwatch_launch='${CMAKE_BINARY_DIR}/padwatch-launch'
+padwatch_preload='$<TARGET_FILE:vpad_preload>'
+padwatch_make_apng='$<TARGET_FILE:padwatch_make_apng>'
+")
+endif()

@@ -108,6 +108,7 @@ bool ReadFrames(const std::string& listPath, std::vector<Frame>& frames)
     std::ifstream list(listPath);
     std::string line;
     long previousMs = -1;
+    long shownSinceMs = 0;  // when the last kept frame first appeared
     bool ended = false;
     while (!ended && std::getline(list, line)) {
         std::istringstream fields(line);
@@ -117,8 +118,6 @@ bool ReadFrames(const std::string& listPath, std::vector<Frame>& frames)
             std::fprintf(stderr, "make_apng: bad frame list line: %s\n", line.c_str());
             return false;
         }
-        if (!frames.empty())
-            frames.back().durationMs = ms - previousMs;
         previousMs = ms;
         if (path == "end") {
             ended = true;
@@ -137,12 +136,16 @@ bool ReadFrames(const std::string& listPath, std::vector<Frame>& frames)
         // A frame like the one before only makes that one last longer.
         if (!frames.empty() && ChangedRegion(frames.back().picture, frame.picture).width == 0)
             continue;
+        if (!frames.empty())
+            frames.back().durationMs = ms - shownSinceMs;
+        shownSinceMs = ms;
         frames.push_back(std::move(frame));
     }
     if (!ended || frames.empty()) {
         std::fprintf(stderr, "make_apng: the frame list needs frames and an end line\n");
         return false;
     }
+    frames.back().durationMs = previousMs - shownSinceMs;
     return true;
 }
 
