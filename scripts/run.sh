@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the monitor from the pictures' folder.
+# Installs what is missing, builds and runs the monitor through the build
+# tree's launcher, which starts it among its pictures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh >/dev/null
-cd data
-exec ../build/padwatch
+exec "${BUILD_DIR:-build}/padwatch-launch"
