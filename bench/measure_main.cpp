@@ -272,14 +272,22 @@ double Percent(long long cpu, long long wall)
     return wall > 0 ? 100.0 * static_cast<double>(cpu) / static_cast<double>(wall) : 0;
 }
 
+// The first frame is the flip of the whole picture; the first refresh follows it
+// (a flip may update through SDL_UpdateRects itself, so look past its end).
 void PrintStart(const std::vector<TraceLine>& trace, long long started)
 {
-    const long long flip = FirstAtOrAfter(trace, "flip", started);
-    const long long update = FirstAtOrAfter(trace, "update", started);
-    const long long upload = flip >= 0 ? FirstAtOrAfter(trace, "xput", flip) : -1;
+    long long flipEnd = -1;
+    for (const TraceLine& line : trace) {
+        if (line.kind == "flip") {
+            flipEnd = line.ns + line.b;
+            break;
+        }
+    }
+    const long long update = flipEnd >= 0 ? FirstAtOrAfter(trace, "update", flipEnd) : -1;
+    const long long upload = flipEnd >= 0 ? FirstAtOrAfter(trace, "xput", started) : -1;
     auto ms = [&](long long at) { return at >= 0 ? (at - started) / NS_PER_MS : -1.0; };
-    std::printf(" start_to_flip_ms=%.1f start_to_first_update_ms=%.1f start_to_first_upload_ms=%.1f", ms(flip),
-                ms(update), ms(upload));
+    std::printf(" start_to_flip_ms=%.1f start_to_first_upload_ms=%.1f start_to_first_refresh_ms=%.1f",
+                ms(flipEnd), ms(upload), ms(update));
 }
 
 void PrintLatency(const std::vector<TraceLine>& trace, const std::string& outPath)

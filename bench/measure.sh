@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Whole-program figures for both SDL 1.2 implementations, each run in a real
+# window on its own Xvfb: CPU of the monitor and of the X server, peak memory,
+# frames per second, start-up time and event-to-screen latency.
+#
+#   bench/measure.sh [build-dir]        (default: build)
+#
+# Environment: SECONDS_PER_RUN (10), CHANGES (1000), SEED (1), NO_BUILD=1 to use
+# the build as it is.
+# Results go to <build-dir>/bench-results/: results.txt, one latency file per
+# implementation, and latency.png when gnuplot is there (installed on demand).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$(realpath -m "${1:-build}")
+seconds=${SECONDS_PER_RUN:-10}
+changes=${CHANGES:-1000}
+seed=${SEED:-1}
+
+if [ -z "${NO_BUILD:-}" ]; then
+  cmake -S . -B "$build" -G Ninja >/dev/null
+  cmake --build "$build" --target padwatch padwatch_measure bench_preload vpad_preload padwatch_bench >/dev/null
+fi
+
+# The classic library, unpacked beside the build and never installed; it needs
+# libcaca, which the compat package does not bring.
+classic=$build/sdl12-classic
+classic_lib=$classic/root/usr/lib/x86_64-linux-gnu
+if [ ! -e "$classic_lib/libSDL-1.2.so.0" ] || [ ! -e "$classic_lib/libcaca.so.0" ]; then
+  mkdir -p "$classic"
+  (cd "$classic" && apt-get download libsdl1.2debian libcaca0 >/dev/null 2>&1)
+  for deb in "$classic"/*.deb; do dpkg-deb -x "$deb" "$classic/root"; done
+fi
+
+out=$build/bench-results
+mkdir -p "$out"
+results=$out/results.txt
+: >"$results"
+
+measure=$build/bench/padwatch_measure
+timing=$build/bench/bench_preload.so
+vpad=$build/tests/support/vpad_preload.so
+launch=$build/padwatch-launch
+raw=$build/padwatch
+
+cat >"$out/idle.vpad" <<'EOF'
+pad 2 6 0 0 bench pad
+EOF
+# Button 0 and axis 0 change on every frame.
+cat >"$out/busy.vpad" <<'EOF'
+pad 2 6 0 0 bench pad
+at 1 button 0 0 1
+at 1 axis 0 0 32767
+at 2 button 0 0 0
+at 2 axis 0 0 0
+loop 2
+EOF
+
+base=(--workdir "$root/data" --env SDL_VIDEODRIVER=x11 --env SDL_AUDIODRIVER=dummy
+      --env SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 --env BENCH_SEED="$seed")
+# SDL2's own defaults: the executable itself, with none of the launcher's settings.
+sdl2_defaults=(--unset SDL_RENDER_DRIVER --unset SDL_FRAMEBUFFER_ACCELERATION -- "$raw")
+compat_vpad=(--env LD_PRELOAD="$vpad:$timing" --env BENCH_PAD=virtual)
+compat_standin=(--env LD_PRELOAD="$timing" --env BENCH_PAD=standin)
+classic_standin=(--env LD_LIBRARY_PATH="$classic_lib" --env LD_PRELOAD="$timing" --env BENCH_PAD=standin)
+
+run() {
+  local label=$1; shift
+  echo "== $label" >&2
+  "$measure" --label "$label" --log "$out/$label.log" "$@" | tee -a "$results" || echo "run $label failed" >&2
+}
+
+for load in idle busy; do
+  if [ "$load" = busy ]; then every=(--env BENCH_EVERY_FRAME=1); else every=(); fi
+  script=(--env VPAD_SCRIPT="$out/$load.vpad")
+  run "compat-sdl2-defaults-$load" --seconds "$seconds" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" "${sdl2_defaults[@]}"
+  run "compat-launcher-$load" --seconds "$seconds" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" -- "$launch"
+  run "compat-launcher-standin-$load" --seconds "$seconds" "${base[@]}" "${compat_standin[@]}" "${every[@]}" -- "$launch"
+  run "classic-standin-$load" --seconds "$seconds" "${base[@]}" "${classic_standin[@]}" "${every[@]}" -- "$launch"
+done
+
+latency=(--mode latency --timeout $((changes / 10 + 60)) --env BENCH_CHANGES="$changes" --env BENCH_GAP_MS=20,40)
+run compat-launcher-latency "${latency[@]}" --latency-out "$out/latency-compat.dat" "${base[@]}" \
+  "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" -- "$launch"
+run classic-standin-latency "${latency[@]}" --latency-out "$out/latency-classic.dat" "${base[@]}" \
+  "${classic_standin[@]}" -- "$launch"
+
+if ! command -v gnuplot >/dev/null; then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends gnuplot-nox \
+    >/dev/null 2>&1 || echo "gnuplot-nox could not be installed; no plot" >&2
+fi
+if command -v gnuplot >/dev/null; then
+  # Cumulative distributions: the share of changes shown within x ms.
+  for name in compat classic; do
+    for column in 1 2; do
+      awk -v c=$column '$c >= 0 {print $c}' "$out/latency-$name.dat" | sort -g |
+        awk '{v[NR]=$1} END {for (i = 1; i <= NR; i++) print v[i], 100 * i / NR}' >"$out/cdf-$name-$column.dat"
+    done
+  done
+  gnuplot <<EOF
+set terminal pngcairo size 800,480 font ",10"
+set output "$out/latency.png"
+set title "Button change to screen, $changes changes at random moments (Xvfb)"
+set xlabel "ms after the change"
+set ylabel "changes shown (%)"
+set key bottom right
+set grid
+set yrange [0:100]
+plot "$out/cdf-compat-1.dat" using 1:2 with lines lw 2 title "sdl12-compat: SDL_UpdateRects", \
+     "$out/cdf-compat-2.dat" using 1:2 with lines lw 2 dt 2 title "sdl12-compat: X server has the pixels", \
+     "$out/cdf-classic-1.dat" using 1:2 with lines lw 2 title "classic SDL 1.2: SDL_UpdateRects", \
+     "$out/cdf-classic-2.dat" using 1:2 with lines lw 2 dt 2 title "classic SDL 1.2: X server has the pixels"
+EOF
+  echo "plot: $out/latency.png" >&2
+fi
+echo "results: $results" >&2
