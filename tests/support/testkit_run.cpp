@@ -1,0 +1,458 @@
+#include "testkit.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+const char* const PICTURE_NAMES[3] = {"dorvane.png", "arrowed.png", "bullseye.png"};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int POLL_SLICE_MS = 20;
+constexpr double KILL_GRACE_SECONDS = 5;
+
+Clock::time_point After(double seconds)
+{
+    return Clock::now() + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
+}
+
+int MsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, POLL_SLICE_MS));
+}
+
+std::string MakeScratch()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/padwatch-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
+}
+
+bool HasEnv(const RunSpec& spec, const std::string& name)
+{
+    for (const auto& pair : spec.env)
+        if (pair.first == name)
+            return true;
+    for (const auto& gone : spec.unset)
+        if (gone == name)
+            return true;
+    return false;
+}
+
+std::vector<std::string> BuildEnvironment(const RunSpec& spec, const RunningProgram& running,
+                                          const std::string& scriptPath)
+{
+    std::vector<std::pair<std::string, std::string>> set;
+    if (spec.headless) {
+        if (!HasEnv(spec, "SDL_VIDEODRIVER"))
+            set.emplace_back("SDL_VIDEODRIVER", "dummy");
+        if (!HasEnv(spec, "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS"))
+            set.emplace_back("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+    }
+    if (spec.preload)
+        set.emplace_back("LD_PRELOAD", PreloadLibrary());
+#if defined(__SANITIZE_ADDRESS__)
+    // The preload comes before the sanitizer runtime in the load order.
+    if (spec.preload && !HasEnv(spec, "ASAN_OPTIONS"))
+        set.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
+#endif
+    if (!scriptPath.empty())
+        set.emplace_back("VPAD_SCRIPT", scriptPath);
+    set.emplace_back("VPAD_STATUS", running.statusPath);
+    if (!running.controlPath.empty())
+        set.emplace_back("VPAD_CONTROL", running.controlPath);
+    if (!running.tracePath.empty())
+        set.emplace_back("VPAD_TRACE", running.tracePath);
+    for (const auto& pair : spec.env)
+        set.push_back(pair);
+
+    auto dropped = [&](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name.rfind("VPAD_", 0) == 0 || name == "LD_PRELOAD")
+            return true;   // never inherit another run's settings
+        for (const auto& gone : spec.unset)
+            if (gone == name)
+                return true;
+        for (const auto& pair : set)
+            if (pair.first == name)
+                return true;
+        return false;
+    };
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!dropped(*entry))
+            environment.emplace_back(*entry);
+    for (const auto& pair : set) {
+        bool removed = false;
+        for (const auto& gone : spec.unset)
+            removed = removed || gone == pair.first;
+        if (!removed)
+            environment.push_back(pair.first + "=" + pair.second);
+    }
+    return environment;
+}
+
+// Reads whatever the pipes hold now; closes a pipe at its end.
+void Drain(RunningProgram& running, int waitMs)
+{
+    pollfd fds[2];
+    int count = 0;
+    if (running.errPipe >= 0)
+        fds[count++] = {running.errPipe, POLLIN, 0};
+    if (running.outPipe >= 0)
+        fds[count++] = {running.outPipe, POLLIN, 0};
+    if (count == 0) {
+        if (waitMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        return;
+    }
+    if (poll(fds, count, waitMs) <= 0)
+        return;
+    for (int i = 0; i < count; ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        char chunk[4096];
+        const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+        if (got > 0) {
+            (fds[i].fd == running.errPipe ? running.err : running.out).append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EAGAIN) {
+            int& fd = fds[i].fd == running.errPipe ? running.errPipe : running.outPipe;
+            close(fd);
+            fd = -1;
+        }
+    }
+}
+
+// Reaps the child if it has ended; true once it has.
+bool Reap(RunningProgram& running)
+{
+    if (running.exited)
+        return true;
+    int status = 0;
+    const pid_t done = waitpid(running.pid, &status, WNOHANG);
+    if (done != running.pid)
+        return false;
+    running.exited = true;
+    if (WIFEXITED(status))
+        running.result.exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        running.result.signal = WTERMSIG(status);
+    return true;
+}
+
+void Finish(RunningProgram& running)
+{
+    for (int spins = 0; (running.errPipe >= 0 || running.outPipe >= 0) && spins < 100; ++spins)
+        Drain(running, POLL_SLICE_MS);
+    if (running.controlFd >= 0)
+        close(running.controlFd);
+    running.controlFd = -1;
+    running.result.err = running.err;
+    running.result.out = running.out;
+    running.result.status = ReadTextFile(running.statusPath);
+    if (!running.tracePath.empty())
+        running.result.trace = ReadTextFile(running.tracePath);
+    if (!running.ownScratch.empty()) {
+        std::error_code ignored;
+        fs::remove_all(running.ownScratch, ignored);
+        running.ownScratch.clear();
+    }
+}
+
+RunResult Collect(RunningProgram& running, double timeoutSeconds)
+{
+    if (running.pid < 0)
+        return running.result;
+    const auto deadline = After(timeoutSeconds);
+    while (!Reap(running) && Clock::now() < deadline)
+        Drain(running, MsUntil(deadline));
+    if (!running.exited) {
+        running.result.timedOut = true;
+        running.result.problem += "timed out; killed. ";
+        kill(-running.pid, SIGKILL);
+        const auto grace = After(KILL_GRACE_SECONDS);
+        while (!Reap(running) && Clock::now() < grace)
+            Drain(running, MsUntil(grace));
+    }
+    Finish(running);
+    return running.result;
+}
+
+}  // namespace
+
+std::string PadwatchExecutable()
+{
+    const char* other = std::getenv("PADWATCH_UNDER_TEST");
+    return other != nullptr && *other != '\0' ? other : PADWATCH_EXECUTABLE;
+}
+
+std::string PreloadLibrary()
+{
+    return VPAD_PRELOAD_LIBRARY;
+}
+
+std::string PictureDataDir()
+{
+    return PADWATCH_DATA_DIR;
+}
+
+ScratchDir::ScratchDir() : path(MakeScratch()) {}
+
+ScratchDir::~ScratchDir()
+{
+    if (path.empty() || std::getenv("PADWATCH_KEEP_SCRATCH") != nullptr)
+        return;
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& spec, const std::string& name)
+{
+    const fs::path dir = fs::path(parent) / name;
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error)
+        return "";
+    for (const char* picture : PICTURE_NAMES) {
+        bool omitted = false;
+        for (const auto& gone : spec.omit)
+            omitted = omitted || gone == picture;
+        if (omitted)
+            continue;
+        fs::path source = fs::path(PictureDataDir()) / picture;
+        for (const auto& pair : spec.replace)
+            if (pair.first == picture)
+                source = pair.second;
+        fs::copy_file(source, dir / picture, fs::copy_options::overwrite_existing, error);
+        if (error)
+            return "";
+    }
+    return dir.string();
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    return static_cast<bool>(file.flush());
+}
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool StartProgram(const RunSpec& spec, RunningProgram& running)
+{
+    running = RunningProgram{};
+    running.scratchDir = spec.scratchDir;
+    if (running.scratchDir.empty()) {
+        running.scratchDir = running.ownScratch = MakeScratch();
+        if (running.scratchDir.empty()) {
+            running.result.problem = "can't make a scratch folder";
+            return false;
+        }
+    }
+    static std::atomic<int> runCounter{0};
+    const std::string base = running.scratchDir + "/vpad-" + std::to_string(getpid()) + "-" +
+                             std::to_string(++runCounter);
+    std::string workDir = spec.workDir.empty() ? MakeWorkDir(running.scratchDir) : spec.workDir;
+    std::string scriptPath;
+    if (!spec.scenario.empty()) {
+        scriptPath = base + ".scenario";
+        if (!WriteTextFile(scriptPath, spec.scenario))
+            workDir.clear();
+    }
+    running.statusPath = base + ".status";
+    if (spec.trace)
+        running.tracePath = base + ".trace";
+    if (spec.control && spec.preload) {
+        running.controlPath = base + ".control";
+        unlink(running.controlPath.c_str());
+        if (mkfifo(running.controlPath.c_str(), 0600) != 0)
+            workDir.clear();
+    }
+    if (workDir.empty()) {
+        running.result.problem = "can't prepare the working folder or the run's files in " + running.scratchDir;
+        Finish(running);
+        return false;
+    }
+
+    const std::string executable = spec.executable.empty() ? PadwatchExecutable() : spec.executable;
+    const std::vector<std::string> environment = BuildEnvironment(spec, running, scriptPath);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
+
+    int errPipe[2];
+    int outPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0) {
+        running.result.problem = "pipe failed";
+        Finish(running);
+        return false;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until exec.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        dup2(devNull, 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        if (chdir(workDir.c_str()) != 0)
+            _exit(126);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    close(errPipe[1]);
+    close(outPipe[1]);
+    if (pid < 0) {
+        close(errPipe[0]);
+        close(outPipe[0]);
+        running.result.problem = "fork failed";
+        Finish(running);
+        return false;
+    }
+    setpgid(pid, pid);   // also from here, so a kill of the group can't race the child's own call
+    running.pid = pid;
+    running.errPipe = errPipe[0];
+    running.outPipe = outPipe[0];
+    fcntl(running.errPipe, F_SETFL, O_NONBLOCK);
+    fcntl(running.outPipe, F_SETFL, O_NONBLOCK);
+    running.result.started = true;
+    return true;
+}
+
+RunResult RunProgram(const RunSpec& spec)
+{
+    RunningProgram running;
+    if (!StartProgram(spec, running))
+        return running.result;
+    return Collect(running, spec.timeoutSeconds);
+}
+
+bool WaitForLine(RunningProgram& running, const std::string& line, double timeoutSeconds)
+{
+    const auto deadline = After(timeoutSeconds);
+    for (;;) {
+        std::size_t start = running.errMatched;
+        for (std::size_t end; (end = running.err.find('\n', start)) != std::string::npos; start = end + 1) {
+            if (running.err.compare(start, end - start, line) == 0) {
+                running.errMatched = end + 1;
+                return true;
+            }
+        }
+        if (running.errPipe < 0 && Reap(running))
+            return false;   // ended without it
+        if (Clock::now() >= deadline)
+            return false;
+        Drain(running, MsUntil(deadline));
+    }
+}
+
+bool SendCommand(RunningProgram& running, const std::string& command, double timeoutSeconds)
+{
+    if (running.controlPath.empty() || running.pid < 0)
+        return false;
+    const auto deadline = After(timeoutSeconds);
+    // The preload opens its end inside SDL_Init; until then there is no reader.
+    while (running.controlFd < 0) {
+        running.controlFd = open(running.controlPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (running.controlFd >= 0)
+            break;
+        if (Reap(running) || Clock::now() >= deadline)
+            return false;
+        Drain(running, MsUntil(deadline));
+    }
+    const std::string line = command + "\n";
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        const ssize_t wrote = write(running.controlFd, line.data() + sent, line.size() - sent);
+        if (wrote > 0) {
+            sent += static_cast<std::size_t>(wrote);
+            continue;
+        }
+        if (wrote < 0 && errno != EAGAIN)
+            return false;
+        if (Reap(running) || Clock::now() >= deadline)
+            return false;
+        Drain(running, MsUntil(deadline));
+    }
+    return true;
+}
+
+bool Sync(RunningProgram& running, double timeoutSeconds)
+{
+    const std::string token = "kit-" + std::to_string(++running.syncCounter);
+    if (!SendCommand(running, "sync " + token, timeoutSeconds))
+        return false;
+    const auto deadline = After(timeoutSeconds);
+    for (;;) {
+        for (const std::string& line : Lines(ReadTextFile(running.statusPath)))
+            if (line == token)
+                return true;
+        if (Reap(running) || Clock::now() >= deadline)
+            return false;
+        Drain(running, MsUntil(deadline));
+    }
+}
+
+RunResult WaitForExit(RunningProgram& running, double timeoutSeconds)
+{
+    return Collect(running, timeoutSeconds);
+}
+
+RunResult Terminate(RunningProgram& running, double timeoutSeconds)
+{
+    if (running.pid > 0 && !Reap(running))
+        kill(running.pid, SIGTERM);
+    return Collect(running, timeoutSeconds);
+}
