@@ -1,0 +1,97 @@
+// One button event from the virtual pad to the text report and the window, and the
+// events that share a pass with the quit.
+#include <gtest/gtest.h>
+
+#include "program_expect.h"
+
+namespace {
+
+constexpr Box BUTTON2_BOX = {191, 35, 24, 24};
+
+std::vector<std::string> PadZeroLines(const std::string& name)
+{
+    return Join({{"Joysticks:  1"}, OpenedLines(0, name, 2, 6, 0)});
+}
+
+TEST(EventRoad, ButtonPressAndReleaseReachReportAndWindow)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path;
+    const RunResult result = RunScenario("pad 2 6 0 0 Road Pad\n"
+                                         "at 2 snap " + dir + "/before.png\n"
+                                         "at 3 button 0 2 1\n"
+                                         "at 3 snap " + dir + "/pressed.png\n"
+                                         "at 6 button 0 2 0\n"
+                                         "at 6 snap " + dir + "/released.png\n"
+                                         "at 9 quit\n",
+                                         dir);
+    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    EXPECT_EQ(Lines(result.err),
+              Join({PadZeroLines("Road Pad"), {"STICK0] Joy Button 2 down", "STICK0] Joy Button 2 up"}}));
+
+    const RgbImage before = LoadSnap(dir + "/before.png");
+    const RgbImage pressed = LoadSnap(dir + "/pressed.png");
+    const RgbImage released = LoadSnap(dir + "/released.png");
+    const RgbImage bare = ExpectedView({});
+    const RgbImage marked = ExpectedView(WithButton(2));
+    EXPECT_EQ(ComparePictures(bare, before).count, 0);
+    EXPECT_EQ(ComparePictures(marked, pressed).count, 0);
+    EXPECT_EQ(ComparePictures(bare, released).count, 0);
+
+    // Independent of the composed pictures: the press changed pixels in button 2's box only.
+    const Box changed = DifferenceBox(before, pressed);
+    ASSERT_GT(changed.w, 0) << "the press changed nothing in the window";
+    EXPECT_GE(changed.x, BUTTON2_BOX.x);
+    EXPECT_GE(changed.y, BUTTON2_BOX.y);
+    EXPECT_LE(changed.x + changed.w, BUTTON2_BOX.x + BUTTON2_BOX.w);
+    EXPECT_LE(changed.y + changed.h, BUTTON2_BOX.y + BUTTON2_BOX.h);
+}
+
+// The quit is queued first; the press behind it is still handled in that last pass,
+// written and drawn, before the program ends.
+TEST(EventRoad, PressQueuedBehindQuitIsStillHandled)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path;
+    const RunResult result = RunScenario("pad 2 6 0 0 Late Pad\n"
+                                         "at 3 quit\n"
+                                         "at 3 button 0 1 1\n"
+                                         "at 3 snap " + dir + "/last.png\n",
+                                         dir, true);
+    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    EXPECT_EQ(Lines(result.err), Join({PadZeroLines("Late Pad"), {"STICK0] Joy Button 1 down"}}));
+
+    // The trace shows the order the program polled them in: quit (12), then the press (10).
+    std::vector<std::string> polled;
+    for (const std::string& line : Lines(result.trace))
+        if (line.rfind("poll ", 0) == 0)
+            polled.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(polled, (std::vector<std::string>{"12", "10"}));
+
+    EXPECT_EQ(ComparePictures(ExpectedView(WithButton(1)), LoadSnap(dir + "/last.png")).count, 0);
+}
+
+// Joystick 0 refuses to open: the run goes on with the bare picture, and a digit key
+// opens another joystick whose buttons are then reported under its number.
+TEST(EventRoad, RefusedFirstJoystickLeavesTheRunGoing)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path;
+    const RunResult result = RunScenario("pad 2 6 0 0 Zero Pad\n"
+                                         "pad 3 8 0 1 One Pad\n"
+                                         "refuse 0\n"
+                                         "at 4 snap " + dir + "/bare.png\n"
+                                         "at 6 key 49\n"
+                                         "at 9 button 1 5 1\n"
+                                         "at 9 snap " + dir + "/marked.png\n"
+                                         "at 12 quit\n",
+                                         dir);
+    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    EXPECT_EQ(Lines(result.err), Join({{"Joysticks:  2", "Couldn't open joystick 0"},
+                                       OpenedLines(1, "One Pad", 3, 8, 1),
+                                       {"STICK1] Joy Button 5 down"}}));
+    EXPECT_EQ(ComparePictures(ExpectedView({}), LoadSnap(dir + "/bare.png")).count, 0);
+    EXPECT_EQ(ComparePictures(ExpectedView(WithButton(5)), LoadSnap(dir + "/marked.png")).count, 0);
+}
+
+}  // namespace

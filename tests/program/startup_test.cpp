@@ -1,0 +1,91 @@
+// Every way out of start-up, and the plain run ended by a quit: the whole standard
+// error, line for line, and the exit status.
+#include <gtest/gtest.h>
+
+#include "program_expect.h"
+
+namespace {
+
+constexpr const char* ONE_PAD = "pad 2 6 0 0 Test Pad\nat 3 quit\n";
+
+struct StartupCase {
+    const char* name;
+    std::string scenario;
+    std::vector<std::string> omit;   // pictures left out of the working folder
+    bool textAsBullseye;             // a text file in the bullseye's place
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> expectedErr;
+    int expectedStatus;
+};
+
+const StartupCase STARTUP_CASES[] = {
+    {"PadPictureMissing", ONE_PAD, {"dorvane.png"}, false, {}, {"Can't load image set!"}, 1},
+    {"ArrowSheetMissing", ONE_PAD, {"arrowed.png"}, false, {}, {"Can't load image set!"}, 1},
+    {"BullseyeMissing", ONE_PAD, {"bullseye.png"}, false, {}, {"Can't load image set!"}, 1},
+    {"BullseyeNotAPicture", ONE_PAD, {}, true, {}, {"Can't load image set!"}, 1},
+    {"NoJoystick", "", {}, false, {}, {"No joysticks available."}, 2},
+    {"NoVideoMode", ONE_PAD, {}, false, {{"SDL_WINDOWID", "nonsense"}},
+     {"Couldn't set 293x196x24 video mode: Invalid SDL_WINDOWID"}, 1},
+    {"NoVideoDriver", ONE_PAD, {}, false, {{"SDL_VIDEODRIVER", "nonexistent"}}, {"Can't init SDL!"}, 255},
+    {"OnePadUntilQuit", "pad 3 10 1 2 Test  Pad Mk II\nat 5 quit\n", {}, false, {},
+     Join({{"Joysticks:  1"}, OpenedLines(0, "Test  Pad Mk II", 3, 10, 2)}), 0},
+    {"ThreePadsUntilQuit", "pad 2 6 0 0 First\npad 4 12 0 0 Second\npad 6 16 0 0 Third\nat 2 quit\n", {},
+     false, {}, Join({{"Joysticks:  3"}, OpenedLines(0, "First", 2, 6, 0)}), 0},
+};
+
+void PrintTo(const StartupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Startup : public testing::TestWithParam<StartupCase> {};
+
+TEST_P(Startup, WritesItsLinesAndEndsWithItsStatus)
+{
+    const StartupCase& c = GetParam();
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    WorkDirSpec pictures;
+    pictures.omit = c.omit;
+    if (c.textAsBullseye) {
+        const std::string text = scratch.path + "/not-a-picture.png";
+        ASSERT_TRUE(WriteTextFile(text, "this is text, not a PNG\n"));
+        pictures.replace = {{"bullseye.png", text}};
+    }
+    RunSpec spec;
+    spec.scenario = c.scenario;
+    spec.scratchDir = scratch.path;
+    spec.workDir = MakeWorkDir(scratch.path, pictures);
+    ASSERT_FALSE(spec.workDir.empty());
+    spec.env = c.env;
+    spec.timeoutSeconds = 20;
+
+    const RunResult result = RunProgram(spec);
+    ASSERT_TRUE(result.started) << result.problem;
+    EXPECT_FALSE(result.timedOut) << result.err;
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, c.expectedStatus) << result.err;
+    EXPECT_EQ(Lines(result.err), c.expectedErr);
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Startup, testing::ValuesIn(STARTUP_CASES),
+                         [](const testing::TestParamInfo<StartupCase>& info) { return info.param.name; });
+
+// SDL turns SIGTERM into a quit: a user's kill ends the run like closing the window.
+TEST(StartupSignal, TerminationSignalEndsTheRunNormally)
+{
+    RunSpec spec;
+    spec.scenario = "pad 2 6 0 0 Test Pad\n";
+    RunningProgram running;
+    ASSERT_TRUE(StartProgram(spec, running)) << running.result.problem;
+    ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
+    ASSERT_TRUE(Sync(running));
+    const RunResult result = Terminate(running);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(Lines(result.err), Join({{"Joysticks:  1"}, OpenedLines(0, "Test Pad", 2, 6, 0)}));
+}
+
+}  // namespace
