@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_writer.h"
+#include "scenario_file.h"
+#include "testkit.h"
+#include "x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* WINDOW_CLASS = "padwatch";
+constexpr const char* OTHER_WINDOW_CLASS = "XLogo";
+constexpr int WINDOW_TIMEOUT_MS = 15000;
+constexpr double LINE_TIMEOUT_S = 15;
+constexpr double EXIT_TIMEOUT_S = 20;
+constexpr double RUN_TIMEOUT_S = 90;
+// After a sync the frame is drawn; SDL may present it only at the next display refresh.
+constexpr int LOOK_SETTLE_MS = 60;
+constexpr int LOOK_TIMEOUT_MS = 3000;
+constexpr int LOOK_RETRY_MS = 30;
+// Lets SDL read the focus change before the next pad event is played.
+constexpr int FOCUS_SETTLE_MS = 300;
+
+std::vector<std::string> ScenarioFiles()
+{
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(E2E_SCENARIO_DIR)) {
+        if (entry.path().extension() == ".txt")
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info)
+{
+    std::string name = fs::path(info.param).stem().string();
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                    '_');
+    return name;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+std::vector<std::string> Words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// "up b2 b4" or "bare" into the flags the expected picture is composed from.
+bool ParseMarks(const std::string& text, ViewFlags& flags, std::string& error)
+{
+    static const char* const directionNames[] = {"up", "right", "down", "left"};
+    flags = ViewFlags{};
+    for (const std::string& word : Words(text)) {
+        if (word == "bare")
+            continue;
+        bool known = false;
+        for (int dir = 0; dir < 4; ++dir) {
+            if (word == directionNames[dir]) {
+                flags.direction[dir] = true;
+                known = true;
+            }
+        }
+        if (word.size() == 2 && word[0] == 'b' && word[1] >= '0' && word[1] <= '5') {
+            flags.button[word[1] - '0'] = true;
+            known = true;
+        }
+        if (!known) {
+            error = "unknown mark '" + word + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+RgbImage ToRgbImage(const RgbaPicture& picture)
+{
+    RgbImage image;
+    image.width = picture.width;
+    image.height = picture.height;
+    for (std::size_t at = 0; at + 3 < picture.pixels.size(); at += 4)
+        image.rgb.insert(image.rgb.end(), picture.pixels.begin() + at, picture.pixels.begin() + at + 3);
+    return image;
+}
+
+RgbaPicture ToRgbaPicture(const RgbImage& image)
+{
+    RgbaPicture picture = MakePicture(image.width, image.height, 0, 0, 0);
+    for (std::size_t i = 0; i * 3 + 2 < image.rgb.size() && i * 4 + 3 < picture.pixels.size(); ++i) {
+        for (int c = 0; c < 3; ++c)
+            picture.pixels[i * 4 + c] = image.rgb[i * 3 + c];
+    }
+    return picture;
+}
+
+std::string Colour(const RgbImage& image, int x, int y)
+{
+    const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 3;
+    return std::to_string(image.rgb[at]) + "," + std::to_string(image.rgb[at + 1]) + "," +
+           std::to_string(image.rgb[at + 2]);
+}
+
+std::string DescribeDifference(const RgbImage& expected, const RgbImage& actual, const PictureDiff& diff)
+{
+    if (diff.sizeDiffers) {
+        return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + " instead of " +
+               std::to_string(expected.width) + "x" + std::to_string(expected.height);
+    }
+    int minX = expected.width, minY = expected.height, maxX = -1, maxY = -1;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            if (Colour(expected, x, y) == Colour(actual, x, y))
+                continue;
+            minX = std::min(minX, x);
+            minY = std::min(minY, y);
+            maxX = std::max(maxX, x);
+            maxY = std::max(maxY, y);
+        }
+    }
+    std::ostringstream text;
+    text << diff.count << " pixels differ within x " << minX << ".." << maxX << ", y " << minY << ".." << maxY
+         << "; first at (" << diff.firstX << ", " << diff.firstY << "): " << Colour(actual, diff.firstX, diff.firstY)
+         << " instead of " << Colour(expected, diff.firstX, diff.firstY);
+    return text.str();
+}
+
+// Differing pixels in red over a dimmed copy of the expected picture.
+RgbaPicture DifferencePicture(const RgbaPicture& actual, const RgbaPicture& expected)
+{
+    RgbaPicture picture = expected;
+    for (std::size_t at = 0; at < picture.pixels.size(); at += 4) {
+        const bool same = at + 2 < actual.pixels.size() && actual.pixels[at] == expected.pixels[at] &&
+                          actual.pixels[at + 1] == expected.pixels[at + 1] &&
+                          actual.pixels[at + 2] == expected.pixels[at + 2];
+        for (int c = 0; c < 3; ++c)
+            picture.pixels[at + c] = static_cast<std::uint8_t>(same ? expected.pixels[at + c] / 3 : (c == 0 ? 255 : 0));
+        picture.pixels[at + 3] = 255;
+    }
+    return picture;
+}
+
+std::string SaveFailurePictures(const std::string& stem, const RgbaPicture& actual, const RgbaPicture& expected)
+{
+    const fs::path folder = E2E_FAILURE_DIR;
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    const std::string base = (folder / stem).string();
+    WritePng(base + "-window.png", actual);
+    WritePng(base + "-expected.png", expected);
+    if (actual.width == expected.width && actual.height == expected.height)
+        WritePng(base + "-difference.png", DifferencePicture(actual, expected));
+    return base + "-{window,expected,difference}.png";
+}
+
+class WholeProgram : public testing::TestWithParam<std::string> {
+protected:
+    void TearDown() override
+    {
+        StopXClient(otherWindowPid);
+        StopXServer(server);
+    }
+
+    XServer server;
+    pid_t otherWindowPid = -1;
+};
+
+// The steps of one scenario against the running program; false (with a failure recorded) stops them.
+struct RunContext {
+    const Scenario& scenario;
+    RunningProgram& running;
+    const std::string& display;
+    std::string window;     // the program's window, found on first need
+    pid_t* otherWindowPid;
+    int lookCount = 0;
+};
+
+bool ProgramWindow(RunContext& context)
+{
+    if (context.window.empty())
+        context.window = FindWindowByClass(context.display, WINDOW_CLASS, WINDOW_TIMEOUT_MS);
+    EXPECT_FALSE(context.window.empty()) << "the program's window never appeared";
+    return !context.window.empty();
+}
+
+bool GiveFocus(RunContext& context, const std::string& window)
+{
+    const ToolResult focused = RunXTool(context.display, {"xdotool", "windowfocus", "--sync", window});
+    EXPECT_EQ(focused.status, 0) << "xdotool windowfocus: " << focused.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(FOCUS_SETTLE_MS));
+    return focused.status == 0;
+}
+
+bool Look(RunContext& context, const std::string& marks)
+{
+    ViewFlags flags;
+    std::string error;
+    if (!ParseMarks(marks, flags, error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    RgbImage expected;
+    if (!ComposeExpectedView(flags, expected)) {
+        ADD_FAILURE() << "can't compose the expected view from " << PictureDataDir();
+        return false;
+    }
+    if (!ProgramWindow(context))
+        return false;
+    ++context.lookCount;
+
+    // The frame is drawn by now; give SDL's presentation a moment, then allow it a little longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(LOOK_SETTLE_MS));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOK_TIMEOUT_MS);
+    RgbImage actual;
+    PictureDiff diff;
+    for (;;) {
+        RgbaPicture shot;
+        if (!CaptureWindow(context.display, context.window, shot, error)) {
+            ADD_FAILURE() << "look " << marks << ": " << error;
+            return false;
+        }
+        actual = ToRgbImage(shot);
+        diff = ComparePictures(expected, actual);
+        if (!diff.sizeDiffers && diff.count == 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(LOOK_RETRY_MS));
+    }
+    const std::string saved = SaveFailurePictures(
+        context.scenario.name + "-look" + std::to_string(context.lookCount), ToRgbaPicture(actual),
+        ToRgbaPicture(expected));
+    ADD_FAILURE() << "look " << marks << ": the window differs from the expected picture: "
+                  << DescribeDifference(expected, actual, diff) << "; saved " << saved;
+    return false;
+}
+
+bool RunStep(RunContext& context, const ScenarioStep& step)
+{
+    if (step.verb == "wait") {
+        const bool seen = WaitForLine(context.running, step.text, LINE_TIMEOUT_S);
+        EXPECT_TRUE(seen) << "never wrote \"" << step.text << "\"; standard error so far:\n"
+                          << context.running.err;
+        return seen;
+    }
+    if (step.verb == "send") {
+        // Commands joined by ';' go in one write, so the same frame pause plays them all.
+        std::string lines;
+        bool quits = false;
+        std::istringstream in(step.text);
+        for (std::string command; std::getline(in, command, ';');) {
+            const std::vector<std::string> words = Words(command);
+            quits = quits || (!words.empty() && words[0] == "quit");
+            lines += (lines.empty() ? "" : "\n") + command;
+        }
+        // After a quit the program ends by itself; there is no frame left to wait for.
+        const bool sent = SendCommand(context.running, lines) && (quits || Sync(context.running, LINE_TIMEOUT_S));
+        EXPECT_TRUE(sent) << "pad command \"" << step.text << "\" was not played";
+        return sent;
+    }
+    if (step.verb == "keys") {
+        if (!ProgramWindow(context) || !GiveFocus(context, context.window))
+            return false;
+        std::vector<std::string> argv = {"xdotool", "key"};
+        for (const std::string& key : Words(step.text))
+            argv.push_back(key);
+        const ToolResult typed = RunXTool(context.display, argv);
+        EXPECT_EQ(typed.status, 0) << "xdotool key " << step.text << ": " << typed.err;
+        return typed.status == 0;
+    }
+    if (step.verb == "focus-away") {
+        if (!ProgramWindow(context))
+            return false;
+        // Kept clear of the program's window: xwd reads obscured parts as black (no backing store).
+        *context.otherWindowPid = StartXClient(context.display, {"xlogo", "-geometry", "100x100+0+0"});
+        const std::string other = FindWindowByClass(context.display, OTHER_WINDOW_CLASS, WINDOW_TIMEOUT_MS);
+        if (other.empty()) {
+            ADD_FAILURE() << "the other window never appeared";
+            return false;
+        }
+        if (!GiveFocus(context, other))
+            return false;
+        const ToolResult focus = RunXTool(context.display, {"xdotool", "getwindowfocus"});
+        EXPECT_EQ(focus.out, other + "\n") << "the focus did not move away from the program's window";
+        return focus.out == other + "\n";
+    }
+    if (step.verb == "look")
+        return Look(context, step.text);
+    if (step.verb == "close")
+        return true;   // handled by the caller, which collects the result
+    ADD_FAILURE() << "unknown step " << step.verb;
+    return false;
+}
+
+TEST_P(WholeProgram, Scenario)
+{
+    Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(ReadScenario(GetParam(), scenario, error)) << error;
+    ASSERT_TRUE(StartXServer(server, error)) << error;
+
+    RunSpec spec;
+    for (const std::string& line : scenario.padScript)
+        spec.scenario += line + "\n";
+    spec.headless = false;
+    spec.timeoutSeconds = RUN_TIMEOUT_S;
+    spec.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.display}};
+    if (!scenario.launcher)
+        spec.env.emplace_back("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+    for (const std::string& setting : scenario.setEnv) {
+        const std::string name = setting.substr(0, setting.find('='));
+        spec.env.erase(std::remove_if(spec.env.begin(), spec.env.end(),
+                                      [&](const auto& entry) { return entry.first == name; }),
+                       spec.env.end());
+        spec.env.emplace_back(name, setting.substr(name.size() + 1));
+    }
+    for (const std::string& name : scenario.unsetEnv) {
+        spec.env.erase(std::remove_if(spec.env.begin(), spec.env.end(),
+                                      [&](const auto& entry) { return entry.first == name; }),
+                       spec.env.end());
+        spec.unset.push_back(name);
+    }
+    // The user's own settings must not leak in.
+    for (const char* name : {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"}) {
+        const bool chosen = std::any_of(spec.env.begin(), spec.env.end(),
+                                        [&](const auto& entry) { return entry.first == name; });
+        if (!chosen)
+            spec.unset.push_back(name);
+    }
+    ScratchDir scratch;
+    if (scenario.launcher) {
+        ASSERT_TRUE(scenario.leftOut.empty()) << "the launcher always runs from the source pictures";
+        spec.executable = E2E_LAUNCHER;
+    } else {
+        WorkDirSpec work;
+        work.omit = scenario.leftOut;
+        spec.workDir = MakeWorkDir(scratch.path, work);
+        ASSERT_FALSE(spec.workDir.empty()) << "can't make the working folder";
+    }
+
+    RunningProgram running;
+    ASSERT_TRUE(StartProgram(spec, running)) << running.result.problem;
+
+    RunContext context{scenario, running, server.display, "", &otherWindowPid};
+    bool ending = false;   // closed, or a step failed: either way the run is ended
+    for (const ScenarioStep& step : scenario.steps) {
+        if (!RunStep(context, step) || step.verb == "close") {
+            ending = true;
+            break;
+        }
+    }
+    const RunResult result = ending ? Terminate(running, EXIT_TIMEOUT_S) : WaitForExit(running, EXIT_TIMEOUT_S);
+
+    EXPECT_EQ(Joined(Lines(result.err)), Joined(scenario.transcript)) << "standard error";
+    EXPECT_FALSE(result.timedOut) << "the program did not end";
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, scenario.exitStatus);
+    EXPECT_EQ(result.out, "") << "standard output";
+    EXPECT_EQ(result.problem, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, WholeProgram, testing::ValuesIn(ScenarioFiles()), TestName);
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "scenario_file.h"
+
+#include <fstream>
+
+namespace {
+
+constexpr const char* TRANSCRIPT_MARK = "--- stderr";
+
+const char* const padScriptVerbs[] = {"pad", "refuse", "at", "loop"};
+const char* const stepVerbs[] = {"wait", "send", "keys", "focus-away", "look", "close"};
+
+template <typename Table>
+bool InTable(const Table& table, const std::string& word)
+{
+    for (const char* entry : table) {
+        if (word == entry)
+            return true;
+    }
+    return false;
+}
+
+std::string BaseName(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    return name.substr(0, name.find('.'));
+}
+
+}  // namespace
+
+bool ReadScenario(const std::string& path, Scenario& scenario, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = "can't read " + path;
+        return false;
+    }
+    scenario = Scenario{};
+    scenario.name = BaseName(path);
+
+    bool haveExit = false;
+    bool inTranscript = false;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (inTranscript) {
+            scenario.transcript.push_back(line);
+            continue;
+        }
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line == TRANSCRIPT_MARK) {
+            inTranscript = true;
+            continue;
+        }
+        const std::size_t space = line.find(' ');
+        const std::string verb = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        const auto fail = [&](const std::string& why) {
+            error = path + ":" + std::to_string(number) + ": " + why;
+            return false;
+        };
+
+        if (InTable(padScriptVerbs, verb)) {
+            scenario.padScript.push_back(line);
+        } else if (InTable(stepVerbs, verb)) {
+            scenario.steps.push_back({verb, rest});
+        } else if (verb == "without" && !rest.empty()) {
+            scenario.leftOut.push_back(rest);
+        } else if (verb == "env" && rest.find('=') != std::string::npos) {
+            scenario.setEnv.push_back(rest);
+        } else if (verb == "unset" && !rest.empty()) {
+            scenario.unsetEnv.push_back(rest);
+        } else if (verb == "launcher" && rest.empty()) {
+            scenario.launcher = true;
+        } else if (verb == "exit") {
+            try {
+                std::size_t used = 0;
+                scenario.exitStatus = std::stoi(rest, &used);
+                if (used != rest.size())
+                    return fail("exit takes one number");
+            } catch (const std::exception&) {
+                return fail("exit takes one number");
+            }
+            haveExit = true;
+        } else {
+            return fail("unknown line '" + line + "'");
+        }
+    }
+    if (!haveExit || !inTranscript) {
+        error = path + ": needs an exit line and a '" + TRANSCRIPT_MARK + "' section";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "png_writer.h"
+
+// A private Xvfb server on a display number it picked itself, so parallel tests never meet.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;  // ":N"
+};
+
+bool StartXServer(XServer& server, std::string& error);
+void StopXServer(XServer& server);
+
+struct ToolResult {
+    int status = -1;  // exit status, or -1 when it did not exit normally in time
+    std::string out;
+    std::string err;
+};
+
+// Runs an X client (xdotool, xwd, ...) on the display and waits for it.
+ToolResult RunXTool(const std::string& display, const std::vector<std::string>& argv, int timeoutMs = 10000);
+
+// A client left running (a window to take the focus away); stopped by StopXClient.
+pid_t StartXClient(const std::string& display, const std::vector<std::string>& argv);
+void StopXClient(pid_t pid);
+
+// The id of the first mapped window of that WM_CLASS, waiting up to timeoutMs; "" if none.
+std::string FindWindowByClass(const std::string& display, const std::string& wmClass, int timeoutMs);
+
+bool CaptureWindow(const std::string& display, const std::string& window, RgbaPicture& picture,
+                   std::string& error);
