@@ -100,7 +100,7 @@ if command -v gnuplot >/dev/null; then
     done
   done
   gnuplot <<EOF
-set terminal pngcairo size 800,480 font ",10"
+set terminal pngcairo noenhanced size 800,480 font ",10"
 set output "$out/latency.png"
 set title "Button change to screen, $changes changes at random moments (Xvfb)"
 set xlabel "ms after the change"

@@ -79,9 +79,11 @@ void BM_FullWindowRedraw(benchmark::State& state)
 }
 
 // Prints as the console reporter does, and keeps each benchmark's time so the
-// ratio comes from this one run.
+// ratio comes from this one run: the median of its repetitions, or the median
+// aggregate when only aggregates are reported.
 struct RatioReporter : benchmark::ConsoleReporter {
     std::map<std::string, std::vector<double>> times;
+    std::map<std::string, double> medians;
     bool failed = false;
 
     void ReportRuns(const std::vector<Run>& report) override
@@ -92,6 +94,8 @@ struct RatioReporter : benchmark::ConsoleReporter {
                 failed = true;
             else if (run.run_type == Run::RT_Iteration)
                 times[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+            else if (run.aggregate_name == "median")
+                medians[run.run_name.str()] = run.GetAdjustedRealTime();
         }
     }
 };
@@ -103,17 +107,29 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+bool RunTime(const RatioReporter& reporter, const std::string& name, double& value)
+{
+    const auto median = reporter.medians.find(name);
+    if (median != reporter.medians.end()) {
+        value = median->second;
+        return true;
+    }
+    const auto runs = reporter.times.find(name);
+    if (runs == reporter.times.end() || runs->second.empty())
+        return false;
+    value = Median(runs->second);
+    return true;
+}
+
 void PrintRatios(const RatioReporter& reporter)
 {
-    const auto full = reporter.times.find(FULL_REDRAW);
-    if (full == reporter.times.end())
+    double reference = 0;
+    if (!RunTime(reporter, FULL_REDRAW, reference) || reference <= 0)
         return;
-    const double reference = Median(full->second);
     for (const char* name : {REFRESH_NONE, REFRESH_ALL}) {
-        const auto refresh = reporter.times.find(name);
-        if (refresh == reporter.times.end() || reference <= 0)
-            continue;
-        std::printf("%s / %s = %.1f %%\n", name, FULL_REDRAW, 100.0 * Median(refresh->second) / reference);
+        double refresh = 0;
+        if (RunTime(reporter, name, refresh))
+            std::printf("%s / %s = %.1f %% (real time)\n", name, FULL_REDRAW, 100.0 * refresh / reference);
     }
 }
 
