@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testkit.h"
+
 namespace {
 
 // Start-up and layout symbols that the toolchain and the C library put there.
@@ -17,7 +19,7 @@ const std::set<std::string> TOOLCHAIN_SYMBOLS = {
 
 TEST(Exports, OnlyTheImageSetFunctionsUndecorated)
 {
-    const std::string command = "nm -D --defined-only '" + std::string(PADWATCH_EXECUTABLE_FOR_NM) + "'";
+    const std::string command = "nm -D --defined-only '" + PadwatchExecutable() + "'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string listing;

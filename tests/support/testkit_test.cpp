@@ -1,0 +1,101 @@
+// The kit and the preload against the real program: what other suites rely on.
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "testkit.h"
+
+namespace {
+
+int CountLines(const std::string& text, const std::string& line)
+{
+    int count = 0;
+    for (const std::string& each : Lines(text))
+        count += each == line;
+    return count;
+}
+
+TEST(Testkit, KillsARunThatOutlivesItsTimeout)
+{
+    RunSpec spec;
+    spec.scenario = "pad 2 6 0 0 P\n";   // never quits
+    spec.timeoutSeconds = 1;
+    const RunResult result = RunProgram(spec);
+    ASSERT_TRUE(result.started) << result.problem;
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_EQ(result.exitStatus, -1);
+}
+
+TEST(Testkit, BadScenarioAbortsWithStatus99BeforeTheProgramSaysAnything)
+{
+    RunSpec spec;
+    spec.scenario = "pad 2 6 0 0 P\nat 2 fly away\n";
+    const RunResult result = RunProgram(spec);
+    EXPECT_EQ(result.exitStatus, 99);
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_EQ(lines[0].rfind("vpad: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("line 2: unknown command 'fly'"), std::string::npos) << lines[0];
+    EXPECT_EQ(result.err.find("Joysticks"), std::string::npos);
+}
+
+// Live commands, waiting for repeated lines, syncs, a malformed line that must not stop the
+// run, and the end by SIGTERM.
+TEST(Testkit, DrivesARunningProgramLive)
+{
+    RunSpec spec;
+    spec.scenario = "pad 2 6 0 0 Live Pad\n";
+    spec.trace = true;
+    RunningProgram running;
+    ASSERT_TRUE(StartProgram(spec, running)) << running.result.problem;
+    ASSERT_TRUE(WaitForLine(running, "Name: Live Pad"));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(SendCommand(running, "button 0 3 1"));
+        ASSERT_TRUE(WaitForLine(running, "STICK0] Joy Button 3 down")) << running.err;
+        ASSERT_TRUE(SendCommand(running, "button 0 3 0"));
+        ASSERT_TRUE(WaitForLine(running, "STICK0] Joy Button 3 up")) << running.err;
+    }
+    EXPECT_FALSE(WaitForLine(running, "STICK0] Joy Button 3 down", 0.3)) << "a third press appeared";
+    ASSERT_TRUE(SendCommand(running, "no such command"));
+    ASSERT_TRUE(SendCommand(running, "button 0 4 1"));
+    ASSERT_TRUE(Sync(running));
+    // The sync came after the press had been drawn, so its line is already there.
+    EXPECT_EQ(CountLines(running.err, "STICK0] Joy Button 4 down"), 1);
+    const RunResult result = Terminate(running);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, "kit-1\n");
+    EXPECT_NE(result.trace.find("control: unknown command 'no'"), std::string::npos) << result.trace;
+}
+
+// The looping timeline repeats; the frame pause can be shortened for soak runs.
+TEST(Testkit, LoopRepeatsTheTimelineAtTheGivenPace)
+{
+    RunSpec spec;
+    spec.scenario = "pad 2 6 0 0 P\nloop 4\nat 1 button 0 0 1\nat 3 button 0 0 0\n";
+    spec.env = {{"VPAD_DELAY_MS", "1"}};
+    spec.trace = true;
+    RunningProgram running;
+    ASSERT_TRUE(StartProgram(spec, running)) << running.result.problem;
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(WaitForLine(running, "STICK0] Joy Button 0 down", 5)) << "round " << round;
+        ASSERT_TRUE(WaitForLine(running, "STICK0] Joy Button 0 up", 5)) << "round " << round;
+    }
+    const RunResult result = Terminate(running);
+    EXPECT_EQ(result.exitStatus, 0);
+
+    // Every frame is in the trace, in order, and each button change shows up as a poll.
+    long frames = 0;
+    long polls = 0;
+    for (const std::string& line : Lines(result.trace)) {
+        if (line.rfind("frame ", 0) == 0) {
+            EXPECT_EQ(std::stol(line.substr(6)), ++frames);
+        }
+        polls += line.rfind("poll ", 0) == 0;
+    }
+    EXPECT_GE(frames, 80);
+    EXPECT_GE(polls, 40);
+}
+
+}  // namespace

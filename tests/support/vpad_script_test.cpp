@@ -1,0 +1,84 @@
+// The scenario language: what it accepts and, above all, what it must refuse
+// (a silently dropped line would make a test pass for the wrong reason).
+#include <gtest/gtest.h>
+
+#include "vpad_script.h"
+
+namespace {
+
+TEST(VpadScript, ReadsPadsRefusalsLoopAndATimelineInFrameOrder)
+{
+    VpadScenario scenario;
+    std::string error;
+    ASSERT_TRUE(ParseVpadScenario("# two pads\n"
+                                  "pad 4 12 1 2   Big  Pad Mk II  \n"
+                                  "pad 0 0 0 0 X\n"
+                                  "refuse 1\n"
+                                  "loop 9\n"
+                                  "at 5 button 1 255 1   # trailing comment\n"
+                                  "at 2 axis 0 3 -32768\n"
+                                  "at 5 snap /tmp/a b.png\n"
+                                  "at 0 hat 0 0 15\n"
+                                  "\n",
+                                  scenario, error))
+        << error;
+    ASSERT_EQ(scenario.pads.size(), 2u);
+    EXPECT_EQ(scenario.pads[0].name, "Big  Pad Mk II");
+    EXPECT_EQ(scenario.pads[0].axes, 4);
+    EXPECT_EQ(scenario.pads[0].buttons, 12);
+    EXPECT_EQ(scenario.pads[0].hats, 1);
+    EXPECT_EQ(scenario.pads[0].balls, 2);
+    EXPECT_EQ(scenario.refused, std::vector<int>{1});
+    EXPECT_EQ(scenario.loop, 9);
+    ASSERT_EQ(scenario.timeline.size(), 4u);
+    EXPECT_EQ(scenario.timeline[0].frame, 0);
+    EXPECT_EQ(scenario.timeline[1].command.op, VpadOp::Axis);
+    EXPECT_EQ(scenario.timeline[1].command.value, -32768);
+    // Same frame: file order kept.
+    EXPECT_EQ(scenario.timeline[2].command.op, VpadOp::Button);
+    EXPECT_EQ(scenario.timeline[2].command.number, 255);
+    EXPECT_EQ(scenario.timeline[3].command.text, "/tmp/a b.png");
+}
+
+TEST(VpadScript, RefusesMalformedLines)
+{
+    const char* const bad[] = {
+        "pad 2 6 0 Pad\n",                        // a count missing: "Pad" is no number
+        "pad 2 6 0 0\n",                          // no name
+        "pad 2 6 0 256 Pad\n",                    // count out of range
+        "pad 2 6 0 0 P\nat 1 button 0 2 2\n",     // pressed is 0 or 1
+        "pad 2 6 0 0 P\nat 1 button 0 256 1\n",
+        "pad 2 6 0 0 P\nat 1 axis 0 0 32768\n",
+        "pad 2 6 0 0 P\nat 1 axis 0 0 -32769\n",
+        "pad 2 6 0 0 P\nat 1 hat 0 0 16\n",
+        "pad 2 6 0 0 P\nat 1 button 0 2\n",       // too few numbers
+        "pad 2 6 0 0 P\nat 1 button 0 2 1 1\n",   // too many
+        "pad 2 6 0 0 P\nat 1 button 1 2 1\n",     // undeclared pad
+        "pad 2 6 0 0 P\nat -1 quit\n",
+        "pad 2 6 0 0 P\nat x quit\n",
+        "pad 2 6 0 0 P\nat 1\n",
+        "pad 2 6 0 0 P\nat 1 jump\n",
+        "pad 2 6 0 0 P\nat 1 snap\n",
+        "pad 2 6 0 0 P\nat 1 key 48a\n",
+        "loop 0\n",
+        "loop 4\nat 5 quit\n",                    // never reached
+        "refuse\n",
+        "joystick 2 6 0 0 P\n",
+    };
+    for (const char* text : bad) {
+        VpadScenario scenario;
+        std::string error;
+        EXPECT_FALSE(ParseVpadScenario(text, scenario, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(VpadScript, ErrorNamesTheLine)
+{
+    VpadScenario scenario;
+    std::string error;
+    ASSERT_FALSE(ParseVpadScenario("pad 2 6 0 0 P\n# fine\nat 3 quit\nat 4 fly\n", scenario, error));
+    EXPECT_EQ(error.rfind("line 4: ", 0), 0u) << error;
+}
+
+}  // namespace
