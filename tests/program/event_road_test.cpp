@@ -1,5 +1,7 @@
 // One button event from the virtual pad to the text report and the window, and the
 // events that share a pass with the quit.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "program_expect.h"
@@ -69,6 +71,31 @@ TEST(EventRoad, PressQueuedBehindQuitIsStillHandled)
     EXPECT_EQ(polled, (std::vector<std::string>{"12", "10"}));
 
     EXPECT_EQ(ComparePictures(ExpectedView(WithButton(1)), LoadSnap(dir + "/last.png")).count, 0);
+}
+
+// Hats, axes past the first two, key releases and keys other than digits: no line, no mark.
+TEST(EventRoad, InputsWithoutMeaningChangeNothing)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path;
+    const RunResult result = RunScenario("pad 4 6 1 0 Quiet Pad\n"
+                                         "at 2 hat 0 0 1\n"
+                                         "at 3 axis 0 2 -32768\n"
+                                         "at 3 axis 0 3 32767\n"
+                                         "at 4 hat 0 0 6\n"
+                                         "at 4 key 97\n"
+                                         "at 5 snap " + dir + "/after.png\n"
+                                         "at 8 quit\n",
+                                         dir, true);
+    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    EXPECT_EQ(Lines(result.err), Join({{"Joysticks:  1"}, OpenedLines(0, "Quiet Pad", 4, 6, 0)}));
+    EXPECT_EQ(ComparePictures(ExpectedView({}), LoadSnap(dir + "/after.png")).count, 0);
+    // The events did arrive: two hat moves (9), two axis moves (7), key down (2) and up (3), quit (12).
+    std::multiset<int> polled;
+    for (const std::string& line : Lines(result.trace))
+        if (line.rfind("poll ", 0) == 0)
+            polled.insert(std::stoi(line.substr(line.rfind(' ') + 1)));
+    EXPECT_EQ(polled, (std::multiset<int>{2, 3, 7, 7, 9, 9, 12}));
 }
 
 // Joystick 0 refuses to open: the run goes on with the bare picture, and a digit key
