@@ -17,6 +17,15 @@ const std::set<std::string> TOOLCHAIN_SYMBOLS = {
     "_start", "_init", "_fini", "__dso_handle", "__libc_csu_init", "__libc_csu_fini",
 };
 
+// Hooks and flags of the sanitizer runtimes, present in sanitizer builds.
+bool IsSanitizerName(const std::string& name)
+{
+    for (const char* prefix : {"__asan_", "__lsan_", "__ubsan_", "__sanitizer_"})
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
 TEST(Exports, OnlyTheImageSetFunctionsUndecorated)
 {
     const std::string command = "nm -D --defined-only '" + PadwatchExecutable() + "'";
@@ -35,7 +44,8 @@ TEST(Exports, OnlyTheImageSetFunctionsUndecorated)
         std::istringstream words(line);
         std::string address, type, name;
         words >> address >> type >> name;
-        if (name.empty() || name.find('@') != std::string::npos || TOOLCHAIN_SYMBOLS.count(name) != 0)
+        if (name.empty() || name.find('@') != std::string::npos || TOOLCHAIN_SYMBOLS.count(name) != 0 ||
+            IsSanitizerName(name))
             continue;   // versioned names belong to the libraries (copy relocations)
         (type == "T" ? functions : others).insert(name);
     }
