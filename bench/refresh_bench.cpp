@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -82,6 +84,8 @@ void BM_FullWindowRedraw(benchmark::State& state)
 // ratio comes from this one run: the median of its repetitions, or the median
 // aggregate when only aggregates are reported.
 struct RatioReporter : benchmark::ConsoleReporter {
+    using ConsoleReporter::ConsoleReporter;
+
     std::map<std::string, std::vector<double>> times;
     std::map<std::string, double> medians;
     bool failed = false;
@@ -187,7 +191,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(REFRESH_ALL, BM_RefreshPadView, 1);
         benchmark::RegisterBenchmark(FULL_REDRAW, BM_FullWindowRedraw);
 
-        RatioReporter reporter;
+        // A reporter of one's own ignores --benchmark_color; colour only on a terminal.
+        RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                     : benchmark::ConsoleReporter::OO_Tabular);
         benchmark::RunSpecifiedBenchmarks(&reporter);
         PrintRatios(reporter);
         if (reporter.failed)
