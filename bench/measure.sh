@@ -19,7 +19,7 @@ seed=${SEED:-1}
 
 if [ -z "${NO_BUILD:-}" ]; then
   cmake -S . -B "$build" -G Ninja >/dev/null
-  cmake --build "$build" --target padwatch padwatch_measure bench_preload vpad_preload padwatch_bench >/dev/null
+  cmake --build "$build" --target padwatch padwatch_measure bench_preload vpad_preload padwatch_bench bench_sdl_floor >/dev/null
 fi
 
 # The classic library, unpacked beside the build and never installed; it needs
@@ -77,6 +77,16 @@ for load in idle busy; do
   run "compat-launcher-$load" --seconds "$seconds" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" -- "$launch"
   run "compat-launcher-standin-$load" --seconds "$seconds" "${base[@]}" "${compat_standin[@]}" "${every[@]}" -- "$launch"
   run "classic-standin-$load" --seconds "$seconds" "${base[@]}" "${classic_standin[@]}" "${every[@]}" -- "$launch"
+done
+
+# The library's share: the same window and loop drawing nothing, then one 1 x 1
+# update a frame (which makes sdl12-compat present the whole window).
+floor=$build/bench/bench_sdl_floor
+sw=(--env SDL_RENDER_DRIVER=software --env SDL_FRAMEBUFFER_ACCELERATION=0)
+for updates in 0 1; do
+  run "floor-compat-updates$updates" --seconds "$seconds" "${base[@]}" "${sw[@]}" --env LD_PRELOAD="$timing" -- "$floor" $updates
+  run "floor-classic-updates$updates" --seconds "$seconds" "${base[@]}" --env LD_LIBRARY_PATH="$classic_lib" \
+    --env LD_PRELOAD="$timing" -- "$floor" $updates
 done
 
 latency=(--mode latency --timeout $((changes / 10 + 60)) --env BENCH_CHANGES="$changes" --env BENCH_GAP_MS=20,40)
