@@ -316,6 +316,8 @@ TEST_P(WholeProgram, Scenario)
     Scenario scenario;
     std::string error;
     ASSERT_TRUE(ReadScenario(GetParam(), scenario, error)) << error;
+    if (E2E_SANITIZED && scenario.launcher)
+        GTEST_SKIP() << "the sanitized preload can't load into the launcher's shell";
     ASSERT_TRUE(StartXServer(server, error)) << error;
 
     RunSpec spec;
@@ -346,6 +348,10 @@ TEST_P(WholeProgram, Scenario)
         if (!chosen)
             spec.unset.push_back(name);
     }
+    // Slow unwinding on malloc deadlocks inside Mesa's JIT (libgcc's unwinder lock), and the x11
+    // stack's own leaks are not the program's; the headless suites check its leaks.
+    if (E2E_SANITIZED)
+        spec.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0:fast_unwind_on_malloc=1");
     ScratchDir scratch;
     if (scenario.launcher) {
         ASSERT_TRUE(scenario.leftOut.empty()) << "the launcher always runs from the source pictures";
