@@ -382,8 +382,8 @@ RunResult RunProgram(const RunSpec& spec)
 bool WaitForLine(RunningProgram& running, const std::string& line, double timeoutSeconds)
 {
     const auto deadline = After(timeoutSeconds);
+    std::size_t start = running.errMatched;   // complete lines before it are checked already
     for (;;) {
-        std::size_t start = running.errMatched;
         for (std::size_t end; (end = running.err.find('\n', start)) != std::string::npos; start = end + 1) {
             if (running.err.compare(start, end - start, line) == 0) {
                 running.errMatched = end + 1;
