@@ -16,11 +16,28 @@ std::string Clean(std::string text)
     return text;
 }
 
+// Failures since the previous row of the same test, so a table-driven test gives each case its own verdict.
+bool FailedSinceLastRow()
+{
+    static const ::testing::TestInfo* test = nullptr;
+    static int seen = 0;
+    const ::testing::TestInfo* now = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (now != test) {
+        test = now;
+        seen = 0;
+    }
+    const ::testing::TestResult* result = now->result();
+    bool failed = false;
+    for (; seen < result->total_part_count(); ++seen)
+        failed = failed || result->GetTestPartResult(seen).failed();
+    return failed;
+}
+
 }  // namespace
 
 void RecordOutcome(const std::string& area, const std::string& caseName, const std::string& observed)
 {
-    const std::string verdict = ::testing::Test::HasFailure() ? "FAIL" : "pass";
+    const std::string verdict = FailedSinceLastRow() ? "FAIL" : "pass";
     const std::string row = Clean(area) + "\t" + Clean(caseName) + "\t" + Clean(observed) + "\t" + verdict + "\n";
     // One write on an O_APPEND descriptor, so rows from parallel tests never interleave.
     const int fd = ::open(ROBUST_ROWS_FILE, O_WRONLY | O_CREAT | O_APPEND, 0644);

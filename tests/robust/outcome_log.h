@@ -2,7 +2,7 @@
 
 #include <string>
 
-// Appends one row (area, case, what was observed, pass/fail of the running
-// test) to the rows file the robustness table is written from. Call it at the
-// end of a test, after its assertions, so the verdict is the test's own.
+// Appends one row (area, case, what was observed, pass/fail) to the rows file the
+// robustness table is written from. Call it after a case's assertions: the verdict
+// is FAIL when any assertion failed since the test's previous row (or its start).
 void RecordOutcome(const std::string& area, const std::string& caseName, const std::string& observed);

@@ -1,0 +1,88 @@
+#include "program_helpers.h"
+
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
+
+std::string Description(int index, const std::string& name, int axes, int buttons, int balls)
+{
+    std::ostringstream out;
+    out << "Opened Joystick " << index << "\nName: " << name << "\nNumber of Axes: " << axes
+        << "\nNumber of Buttons: " << buttons << "\nNumber of Balls: " << balls << "\n";
+    return out.str();
+}
+
+std::string ButtonLine(int stick, int button, bool down)
+{
+    return "STICK" + std::to_string(stick) + "] Joy Button " + std::to_string(button) + (down ? " down\n" : " up\n");
+}
+
+std::string FirstDifference(const std::string& expected, const std::string& actual)
+{
+    if (expected == actual)
+        return "";
+    const std::vector<std::string> want = Lines(expected);
+    const std::vector<std::string> got = Lines(actual);
+    std::size_t i = 0;
+    while (i < want.size() && i < got.size() && want[i] == got[i])
+        ++i;
+    std::ostringstream out;
+    out << "expected " << want.size() << " lines, got " << got.size() << "; first difference at line " << i + 1
+        << ": expected '" << (i < want.size() ? want[i] : "<end>") << "', got '"
+        << (i < got.size() ? got[i] : "<end>") << "'";
+    return out.str();
+}
+
+std::string Summary(const RunResult& result)
+{
+    std::ostringstream out;
+    if (!result.started)
+        out << "did not start: " << result.problem;
+    else if (result.timedOut)
+        out << "timed out";
+    else if (result.signal != 0)
+        out << "killed by signal " << result.signal;
+    else
+        out << "exit " << result.exitStatus;
+    return out.str();
+}
+
+long ResidentKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+long OpenDescriptors(pid_t pid)
+{
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (dir == nullptr)
+        return -1;
+    long count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+bool SanitizerBuild()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}

@@ -1,0 +1,128 @@
+// The real program under valgrind memcheck, through a wrapper the kit starts in its place.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "outcome_log.h"
+#include "png_variants.h"
+#include "program_helpers.h"
+#include "testkit.h"
+
+namespace {
+
+constexpr int VALGRIND_ERROR_STATUS = 97;
+
+struct MemcheckRun {
+    RunResult result;
+    std::string log;
+};
+
+// The preload goes to padwatch only, not to valgrind's own launcher.
+MemcheckRun RunUnderValgrind(const std::string& scenario, const std::string& workDir)
+{
+    ScratchDir scratch;
+    const std::string logPath = scratch.path + "/memcheck.log";
+    const std::string wrapper = scratch.path + "/memcheck.sh";
+    const std::string script = "#!/bin/sh\nexec valgrind --tool=memcheck --error-exitcode=" +
+                               std::to_string(VALGRIND_ERROR_STATUS) +
+                               " --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite"
+                               " --num-callers=40 --trace-children=yes --suppressions=" VALGRIND_SUPPRESSIONS
+                               " --log-file=" + logPath + " env LD_PRELOAD=" + PreloadLibrary() + " " +
+                               PadwatchExecutable() + "\n";
+    MemcheckRun run;
+    if (!WriteTextFile(wrapper, script) || chmod(wrapper.c_str(), 0755) != 0)
+        return run;
+    RunSpec spec;
+    spec.scenario = scenario;
+    spec.workDir = workDir;
+    spec.preload = false;
+    spec.executable = wrapper;
+    spec.timeoutSeconds = 120;
+    run.result = RunProgram(spec);
+    run.log = ReadTextFile(logPath);
+    return run;
+}
+
+// The figures memcheck gives for the padwatch process (the log also holds the env process).
+struct Figures {
+    long errors = -1;
+    long definitelyLost = -1;
+    long invalidAccesses = 0;
+};
+
+Figures Parse(const std::string& log)
+{
+    Figures figures;
+    const std::regex errors(R"(ERROR SUMMARY: ([0-9,]+) errors)");
+    const std::regex lost(R"(definitely lost: ([0-9,]+) bytes)");
+    auto number = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+        return std::stol(text);
+    };
+    for (const std::string& line : Lines(log)) {
+        std::smatch m;
+        if (std::regex_search(line, m, errors))
+            figures.errors = std::max(figures.errors, number(m[1]));
+        if (std::regex_search(line, m, lost))
+            figures.definitelyLost = std::max(figures.definitelyLost, number(m[1]));
+        if (line.find("no leaks are possible") != std::string::npos)
+            figures.definitelyLost = std::max(figures.definitelyLost, 0L);
+        if (line.find("Invalid read") != std::string::npos || line.find("Invalid write") != std::string::npos)
+            ++figures.invalidAccesses;
+    }
+    return figures;
+}
+
+struct MemcheckCase {
+    const char* name;
+    const char* scenario;
+    const char* brokenPicture;  // a picture replaced by half of itself, or null
+    int exitStatus;
+};
+
+constexpr MemcheckCase CASES[] = {
+    {"whole run: two pads, buttons, axes, switches, unplugging, quit",
+     "pad 2 8 0 0 Memcheck Zero\npad 3 4 0 0 Memcheck One\n"
+     "at 2 button 0 0 1\nat 2 button 0 5 1\nat 2 button 0 7 1\nat 3 axis 0 0 -32768\nat 3 axis 0 1 32767\n"
+     "at 5 button 0 0 0\nat 5 button 0 5 0\nat 5 button 0 7 0\nat 6 axis 0 0 0\n"
+     "at 8 key 257\nat 10 button 1 2 1\nat 12 key 55\nat 14 key 48\nat 16 detach 0\nat 18 key 48\n"
+     "at 20 key 49\nat 22 quit\n",
+     nullptr, 0},
+    {"failed start: bullseye truncated", "pad 2 6 0 0 Memcheck Pad\nat 2 quit\n", "bullseye.png", 1},
+};
+
+TEST(ProgramMemcheck, NoInvalidAccessOrDefiniteLeak)
+{
+    for (const MemcheckCase& c : CASES) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        std::string work = MakeWorkDir(scratch.path);
+        ASSERT_FALSE(work.empty());
+        if (c.brokenPicture != nullptr) {
+            const std::string path = work + "/" + c.brokenPicture;
+            std::vector<std::uint8_t> bytes = ReadBytes(path);
+            ASSERT_FALSE(bytes.empty());
+            bytes.resize(bytes.size() / 2);
+            ASSERT_TRUE(WriteBytes(path, bytes));
+        }
+        const MemcheckRun run = RunUnderValgrind(c.scenario, work);
+        const Figures figures = Parse(run.log);
+        EXPECT_EQ(run.result.exitStatus, c.exitStatus) << Summary(run.result) << "\n" << run.result.err << run.log;
+        EXPECT_EQ(figures.errors, 0) << run.log;
+        EXPECT_EQ(figures.definitelyLost, 0) << run.log;
+        EXPECT_EQ(figures.invalidAccesses, 0) << run.log;
+        EXPECT_NE(run.result.err.find(c.exitStatus == 0 ? "Opened Joystick 1\n" : "Can't load image set!\n"),
+                  std::string::npos)
+            << run.result.err;
+        RecordOutcome("valgrind memcheck", c.name,
+                      Summary(run.result) + "; " + std::to_string(figures.errors) + " errors, " +
+                          std::to_string(figures.invalidAccesses) + " invalid reads or writes, " +
+                          std::to_string(figures.definitelyLost) +
+                          " bytes definitely lost (one sdl12-compat leak suppressed, tests/robust/valgrind.supp)");
+    }
+}
+
+}  // namespace
