@@ -378,7 +378,7 @@ TEST_P(WholeProgram, Scenario)
     }
     const RunResult result = ending ? Terminate(running, EXIT_TIMEOUT_S) : WaitForExit(running, EXIT_TIMEOUT_S);
 
-    EXPECT_EQ(Joined(Lines(result.err)), Joined(scenario.transcript)) << "standard error (- written, + expected)";
+    EXPECT_EQ(result.err, Joined(scenario.transcript)) << "standard error (- written, + expected)";
     EXPECT_FALSE(result.timedOut) << "the program did not end";
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitStatus, scenario.exitStatus);
