@@ -11,46 +11,48 @@
 
 namespace {
 
-// Start-up and layout symbols that the toolchain and the C library put there.
-const std::set<std::string> TOOLCHAIN_SYMBOLS = {
-    "_IO_stdin_used", "__bss_start", "__data_start", "data_start", "_edata", "_end",
-    "_start", "_init", "_fini", "__dso_handle", "__libc_csu_init", "__libc_csu_fini",
-};
-
-// Hooks and flags of the sanitizer runtimes, present in sanitizer builds.
-bool IsSanitizerName(const std::string& name)
+std::string CommandOutput(const std::string& command)
 {
-    for (const char* prefix : {"__asan_", "__lsan_", "__ubsan_", "__sanitizer_"})
-        if (name.rfind(prefix, 0) == 0)
-            return true;
-    return false;
-}
-
-TEST(Exports, OnlyTheImageSetFunctionsUndecorated)
-{
-    const std::string command = "nm -D --defined-only '" + PadwatchExecutable() + "'";
+    std::string output;
     FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string listing;
+    if (pipe == nullptr)
+        return output;
     char chunk[4096];
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        listing.append(chunk, got);
-    ASSERT_EQ(pclose(pipe), 0) << command;
+        output.append(chunk, got);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return output;
+}
 
-    std::set<std::string> functions;
-    std::set<std::string> others;
+// The third column of nm's lines: the symbol names.
+std::set<std::string> SymbolNames(const std::string& listing)
+{
+    std::set<std::string> names;
     std::istringstream lines(listing);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string address, type, name;
-        words >> address >> type >> name;
-        if (name.empty() || name.find('@') != std::string::npos || TOOLCHAIN_SYMBOLS.count(name) != 0 ||
-            IsSanitizerName(name))
-            continue;   // versioned names belong to the libraries (copy relocations)
-        (type == "T" ? functions : others).insert(name);
+        if (words >> address >> type >> name)
+            names.insert(name);
     }
-    EXPECT_EQ(functions, (std::set<std::string>{"FreeImageSet", "LoadImageSet"})) << listing;
-    EXPECT_TRUE(others.empty()) << listing;
+    return names;
+}
+
+// Sanitizer and C library runtimes export names of their own; only the names the
+// program's own objects define are checked.
+TEST(Exports, OnlyTheImageSetFunctionsUndecorated)
+{
+    const std::string exportedListing = CommandOutput("nm -D --defined-only '" + PadwatchExecutable() + "'");
+    const std::set<std::string> exported = SymbolNames(exportedListing);
+    const std::set<std::string> own =
+        SymbolNames(CommandOutput("nm --defined-only --extern-only " PADWATCH_OWN_OBJECTS " 2>/dev/null"));
+    ASSERT_TRUE(own.count("LoadImageSet") != 0 && own.count("main") != 0) << "no object listing";
+
+    std::set<std::string> ownExported;
+    for (const std::string& name : exported)
+        if (own.count(name) != 0)
+            ownExported.insert(name);
+    EXPECT_EQ(ownExported, (std::set<std::string>{"FreeImageSet", "LoadImageSet"})) << exportedListing;
 }
 
 }  // namespace
