@@ -271,6 +271,17 @@ bool Standin()
 // Opaque X types: only pointers and sizes pass through.
 extern "C" {
 
+__attribute__((visibility("default"))) int SDL_Init(Uint32 flags)
+{
+    static auto next = Next<int (*)(Uint32)>("SDL_Init");
+    const int result = next(flags);
+    if (result < 0 && traceLog.fd >= 0) {
+        std::fprintf(stderr, "bench: SDL_Init failed: %s\n", SDL_GetError());
+        Note("error", NowNs(), 2);
+    }
+    return result;
+}
+
 __attribute__((visibility("default"))) void SDL_Delay(Uint32 ms)
 {
     static auto next = Next<void (*)(Uint32)>("SDL_Delay");

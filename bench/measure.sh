@@ -5,8 +5,8 @@
 #
 #   bench/measure.sh [build-dir]        (default: build)
 #
-# Environment: SECONDS_PER_RUN (10), CHANGES (1000), SEED (1), NO_BUILD=1 to use
-# the build as it is.
+# Environment: SECONDS_PER_RUN (10), REPEATS (3, for the CPU runs), CHANGES
+# (1000), SEED (1), NO_BUILD=1 to use the build as it is.
 # Results go to <build-dir>/bench-results/: results.txt, one latency file per
 # implementation, and latency.png when gnuplot is there (installed on demand).
 set -euo pipefail
@@ -14,6 +14,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$(realpath -m "${1:-build}")
 seconds=${SECONDS_PER_RUN:-10}
+repeats=${REPEATS:-3}
 changes=${CHANGES:-1000}
 seed=${SEED:-1}
 
@@ -64,19 +65,33 @@ compat_vpad=(--env LD_PRELOAD="$vpad:$timing" --env BENCH_PAD=virtual)
 compat_standin=(--env LD_PRELOAD="$timing" --env BENCH_PAD=standin)
 classic_standin=(--env LD_LIBRARY_PATH="$classic_lib" --env LD_PRELOAD="$timing" --env BENCH_PAD=standin)
 
+# A run whose monitor fails to start is tried once more; both show in the output.
 run() {
   local label=$1; shift
   echo "== $label" >&2
-  "$measure" --label "$label" --log "$out/$label.log" "$@" | tee -a "$results" || echo "run $label failed" >&2
+  for attempt in 1 2; do
+    if "$measure" --label "$label" --log "$out/$label.log" "$@" | tee -a "$results"; then
+      return
+    fi
+    echo "run $label failed (attempt $attempt): $(tail -n 3 "$out/$label.log.stderr" | tr '\n' ' ')" >&2
+  done
+}
+
+# The CPU runs, each REPEATS times; the summary takes the median.
+run_cpu() {
+  local label=$1; shift
+  for ((k = 1; k <= repeats; k++)); do
+    run "$label#$k" --seconds "$seconds" "$@"
+  done
 }
 
 for load in idle busy; do
   if [ "$load" = busy ]; then every=(--env BENCH_EVERY_FRAME=1); else every=(); fi
   script=(--env VPAD_SCRIPT="$out/$load.vpad")
-  run "compat-sdl2-defaults-$load" --seconds "$seconds" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" "${sdl2_defaults[@]}"
-  run "compat-launcher-$load" --seconds "$seconds" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" -- "$launch"
-  run "compat-launcher-standin-$load" --seconds "$seconds" "${base[@]}" "${compat_standin[@]}" "${every[@]}" -- "$launch"
-  run "classic-standin-$load" --seconds "$seconds" "${base[@]}" "${classic_standin[@]}" "${every[@]}" -- "$launch"
+  run_cpu "compat-sdl2-defaults-$load" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" "${sdl2_defaults[@]}"
+  run_cpu "compat-launcher-$load" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" -- "$launch"
+  run_cpu "compat-launcher-standin-$load" "${base[@]}" "${compat_standin[@]}" "${every[@]}" -- "$launch"
+  run_cpu "classic-standin-$load" "${base[@]}" "${classic_standin[@]}" "${every[@]}" -- "$launch"
 done
 
 # The library's share: the same window and loop drawing nothing, then one 1 x 1
@@ -84,8 +99,8 @@ done
 floor=$build/bench/bench_sdl_floor
 sw=(--env SDL_RENDER_DRIVER=software --env SDL_FRAMEBUFFER_ACCELERATION=0)
 for updates in 0 1; do
-  run "floor-compat-updates$updates" --seconds "$seconds" "${base[@]}" "${sw[@]}" --env LD_PRELOAD="$timing" -- "$floor" $updates
-  run "floor-classic-updates$updates" --seconds "$seconds" "${base[@]}" --env LD_LIBRARY_PATH="$classic_lib" \
+  run_cpu "floor-compat-updates$updates" "${base[@]}" "${sw[@]}" --env LD_PRELOAD="$timing" -- "$floor" $updates
+  run_cpu "floor-classic-updates$updates" "${base[@]}" --env LD_LIBRARY_PATH="$classic_lib" \
     --env LD_PRELOAD="$timing" -- "$floor" $updates
 done
 
@@ -125,4 +140,31 @@ plot "$out/cdf-compat-1.dat" using 1:2 with lines lw 2 title "sdl12-compat: SDL_
 EOF
   echo "plot: $out/latency.png" >&2
 fi
-echo "results: $results" >&2
+# Median (and range) of the repeated CPU runs, one row per configuration.
+summary=$out/summary.txt
+awk '
+  function field(name,   i) { for (i = 1; i <= NF; i++) if (index($i, name "=") == 1) return substr($i, length(name) + 2); return "" }
+  function median(list,   n, v, i, j, t) {
+    n = split(list, v, " ")
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] + 0 < v[i] + 0) { t = v[i]; v[i] = v[j]; v[j] = t }
+    lo[0] = v[1]; hi[0] = v[n]
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
+  field("monitor_cpu_pct") != "" {
+    name = field("label"); sub(/#.*/, "", name)
+    if (!(name in seen)) { seen[name] = 1; order[++count] = name }
+    mon[name] = mon[name] " " field("monitor_cpu_pct"); x[name] = x[name] " " field("xserver_cpu_pct")
+    tot[name] = tot[name] " " field("total_cpu_pct"); hwm[name] = hwm[name] " " field("vmhwm_kb")
+    fps[name] = fps[name] " " field("fps"); start[name] = start[name] " " field("start_to_flip_ms")
+  }
+  END {
+    printf "%-32s %-20s %-18s %-20s %-10s %-6s %s\n", "run", "monitor % (range)", "X % (range)", "both % (range)", "VmHWM kB", "fps", "start->flip ms"
+    for (k = 1; k <= count; k++) {
+      n = order[k]
+      m = median(mon[n]); ml = lo[0]; mh = hi[0]; xm = median(x[n]); xl = lo[0]; xh = hi[0]
+      t = median(tot[n]); tl = lo[0]; th = hi[0]; h = median(hwm[n]); hh = hi[0]
+      printf "%-32s %5.2f (%.2f-%.2f)   %4.2f (%.2f-%.2f)   %5.2f (%.2f-%.2f)   %-10s %-6.1f %.1f\n", n, m, ml, mh, xm, xl, xh, t, tl, th, hh, median(fps[n]), median(start[n])
+    }
+  }' "$results" >"$summary"
+cat "$summary" >&2
+echo "results: $results, summary: $summary" >&2

@@ -8,7 +8,7 @@
 //     --warmup-ms N        time from start to the cpu window (default 1500)
 //     --timeout S          latency runs: give up after S seconds (default 120)
 //     --workdir DIR        working directory of the command
-//     --log FILE           the preload's log (BENCH_LOG)
+//     --log FILE           the preload's log (BENCH_LOG); the command's stderr goes to FILE.stderr
 //     --env NAME=VALUE     set for the command (repeatable)
 //     --unset NAME         removed for the command (repeatable)
 //     --latency-out FILE   per-change times in ms: to update, to X server, to poll
@@ -222,8 +222,10 @@ pid_t StartMonitor(const Options& options, const std::string& display)
     }
     setenv("DISPLAY", display.c_str(), 1);
     setenv("BENCH_LOG", options.log.c_str(), 1);
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDERR_FILENO);
+    // The monitor's report, kept beside the log for when a run goes wrong.
+    const int report = open((options.log + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (report >= 0)
+        dup2(report, STDERR_FILENO);
     std::vector<char*> argv;
     for (const std::string& arg : options.command)
         argv.push_back(const_cast<char*>(arg.c_str()));
