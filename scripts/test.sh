@@ -6,11 +6,16 @@ scripts/install-deps.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
-# The whole suite again in a clang tree with AddressSanitizer, UndefinedBehaviorSanitizer and
-# LeakSanitizer; their options and leak suppressions (tests/robust/lsan.supp) are built into every
-# target there. Clang also builds the fuzzer, which runs in that tree for a bounded time.
-CC=clang CXX=clang++ BUILD_DIR=build-asan scripts/build.sh -DPADWATCH_SANITIZE=ON
+# The whole suite again with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; their
+# options and leak suppressions (tests/robust/lsan.supp) are built into every target there.
+BUILD_DIR=build-asan scripts/build.sh -DPADWATCH_SANITIZE=ON
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 
-# The robustness table, from what both runs observed.
-tests/robust/write_table.sh docs/robustness.md plain=build/robust-rows.tsv asan+ubsan=build-asan/robust-rows.tsv
+# The fuzzer needs clang's libFuzzer: a clang tree that builds only it, and a bounded run.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz --target image_set_fuzz
+ctest --test-dir build-fuzz --output-on-failure -R fuzz_image_set
+
+# The robustness table, from what the three runs observed.
+tests/robust/write_table.sh docs/robustness.md plain=build/robust-rows.tsv asan+ubsan=build-asan/robust-rows.tsv \
+  libFuzzer=build-fuzz/robust-rows.tsv

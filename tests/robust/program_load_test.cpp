@@ -53,24 +53,36 @@ TEST(ProgramLoad, FloodOfButtonChangesIsReportedCompletelyAndInOrder)
 // ---- soak: 200,000 frames of changes and switches ----
 
 // One period of 1,000 frames: buttons and axes on pad 0, a switch to pad 1 and its buttons and
-// axes, a failed switch that falls back to pad 1, and a switch back to pad 0.
+// axes, a failed switch that falls back to pad 1, a switch back to pad 0, then twelve quick
+// switches between the two, ending on pad 0.
 constexpr int PERIOD = 1000;
-constexpr const char* SOAK_PERIOD =
-    "at 1 button 0 0 1\nat 2 axis 0 0 -20000\nat 3 axis 0 1 20000\n"
-    "at 10 button 0 0 0\nat 11 axis 0 0 0\nat 12 axis 0 1 0\n"
-    "at 100 key 49\n"
-    "at 110 button 1 3 1\nat 120 button 1 3 0\nat 130 axis 1 0 30000\nat 140 axis 1 0 0\n"
-    "at 200 key 55\n"
-    "at 300 key 48\n"
-    "at 1000 sync period\n";
+constexpr int QUICK_SWITCHES = 12;
+
+std::string SoakPeriod()
+{
+    std::string period = "at 1 button 0 0 1\nat 2 axis 0 0 -20000\nat 3 axis 0 1 20000\n"
+                         "at 10 button 0 0 0\nat 11 axis 0 0 0\nat 12 axis 0 1 0\n"
+                         "at 100 key 49\n"
+                         "at 110 button 1 3 1\nat 120 button 1 3 0\nat 130 axis 1 0 30000\nat 140 axis 1 0 0\n"
+                         "at 200 key 55\n"
+                         "at 300 key 48\n";
+    for (int i = 0; i < QUICK_SWITCHES; ++i)
+        period += "at " + std::to_string(400 + 50 * i) + (i % 2 == 0 ? " key 49\n" : " key 48\n");
+    return period + "at 1000 sync period\n";
+}
 
 std::string SoakPeriodLines()
 {
     const std::string zero = Description(0, "Soak Zero", 2, 6);
     const std::string one = Description(1, "Soak One", 2, 6);
-    return ButtonLine(0, 0, true) + ButtonLine(0, 0, false) + one + ButtonLine(1, 3, true) + ButtonLine(1, 3, false) +
-           "Couldn't open joystick 7\n" + one + zero;
+    std::string lines = ButtonLine(0, 0, true) + ButtonLine(0, 0, false) + one + ButtonLine(1, 3, true) +
+                        ButtonLine(1, 3, false) + "Couldn't open joystick 7\n" + one + zero;
+    for (int i = 0; i < QUICK_SWITCHES; ++i)
+        lines += i % 2 == 0 ? one : zero;
+    return lines;
 }
+
+constexpr long OPENINGS_PER_PERIOD = 4 + QUICK_SWITCHES;  // the first three keys: one of them tries twice
 
 long CountLines(const std::string& path)
 {
@@ -93,7 +105,7 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
     constexpr long WARM_PERIODS = 10;  // samples before this are warm-up
     RunSpec spec;
     spec.scenario = std::string("pad 2 6 0 0 Soak Zero\npad 2 6 0 0 Soak One\nloop ") + std::to_string(PERIOD) +
-                    "\n" + SOAK_PERIOD;
+                    "\n" + SoakPeriod();
     spec.env.emplace_back("VPAD_DELAY_MS", "0");
     // Freed memory would otherwise sit in ASan's quarantine and look like growth.
     if (SanitizerBuild())
@@ -155,13 +167,14 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
         peakFds = std::max(peakFds, s.descriptors);
     }
     const Sample last = samples.back();
-    constexpr long SLACK_KB = 512;  // allocator and page noise; a leak per switch would pass this by far
+    // Page and allocator noise; 128 kB over some 3,400 openings is under 40 bytes each.
+    constexpr long SLACK_KB = 128;
     EXPECT_LE(peakKb - warm.rssKb, SLACK_KB) << "resident memory grew from " << warm.rssKb << " to " << peakKb << " kB";
     EXPECT_EQ(peakFds, warm.descriptors) << "open descriptors grew";
 
     std::ostringstream seen;
     seen << Summary(result) << ", " << periods * PERIOD << " frames in " << static_cast<int>(seconds) << " s ("
-         << periods * 3 << " switches); RSS " << warm.rssKb << " kB after warm-up (frame " << warm.period * PERIOD
+         << periods * OPENINGS_PER_PERIOD << " joystick openings); RSS " << warm.rssKb << " kB after warm-up (frame " << warm.period * PERIOD
          << "), " << last.rssKb << " kB at frame " << last.period * PERIOD << ", peak " << peakKb
          << " kB; descriptors " << warm.descriptors << " -> " << last.descriptors << "; " << blocks
          << " periods of report lines all identical";

@@ -18,7 +18,8 @@ done
   echo "# Robustness: bad input, faults and load"
   echo
   echo "Written by the robustness tests (\`tests/robust/\`, \`tests/fuzz/\`) from what each one observed;"
-  echo "\`scripts/test.sh\` regenerates it. Every row is a test that fails when the behaviour changes."
+  echo "\`scripts/test.sh\` regenerates it. Every row is a test that fails when the behaviour changes;"
+  echo "a column per build tree, \"–\" where the case does not run in that tree."
   echo
   for i in "${!files[@]}"; do
     awk -v n="$i" -F'\t' 'BEGIN { OFS = "\t" } { print $1, $2, n, $3, $4 }' "${files[$i]}"
@@ -32,7 +33,7 @@ done
     function flush() {
       if (key == "") return
       line = "| " area " | " name " | " seen " |"
-      for (i = 1; i <= count; ++i) line = line " " (verdict[i] == "" ? "not run" : verdict[i]) " |"
+      for (i = 1; i <= count; ++i) line = line " " (verdict[i] == "" ? "–" : verdict[i]) " |"
       print line
       delete verdict
     }
