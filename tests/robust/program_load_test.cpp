@@ -50,6 +50,38 @@ TEST(ProgramLoad, FloodOfButtonChangesIsReportedCompletelyAndInOrder)
                       (difference.empty() ? "all in order, none lost or doubled" : difference));
 }
 
+// More changes at one update than SDL 1.2's event queue holds (sdl12-compat keeps 128 events):
+// the library drops the rest before the program can poll them. What arrives is still written
+// completely, in order, once each.
+TEST(ProgramLoad, ChangesBeyondTheLibraryQueueAreCutByTheLibraryNotReordered)
+{
+    constexpr int CHANGES = 200;
+    std::string scenario = "pad 2 255 0 0 Queue Pad\n";
+    for (int b = 0; b < CHANGES; ++b)
+        scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
+    scenario += "at 4 quit\n";
+    RunSpec spec;
+    spec.scenario = scenario;
+    spec.env.emplace_back("VPAD_DELAY_MS", "1");
+    const RunResult result = RunProgram(spec);
+    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+
+    const std::string header = "Joysticks:  1\n" + Description(0, "Queue Pad", 2, 255);
+    ASSERT_EQ(result.err.compare(0, header.size(), header), 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.err.substr(header.size()));
+    int inOrder = 0;
+    while (inOrder < static_cast<int>(lines.size()) && inOrder < CHANGES &&
+           lines[inOrder] + "\n" == ButtonLine(0, inOrder, true))
+        ++inOrder;
+    EXPECT_EQ(inOrder, static_cast<int>(lines.size())) << "line " << inOrder + 1 << " is out of order: "
+                                                        << (inOrder < static_cast<int>(lines.size()) ? lines[inOrder] : "");
+    EXPECT_GE(inOrder, 100);
+    RecordOutcome("load", "200 button changes at one update (beyond the library's queue)",
+                  Summary(result) + ", " + std::to_string(inOrder) + " of 200 lines, buttons 0.." +
+                      std::to_string(inOrder - 1) + " in order; SDL 1.2's queue dropped the rest before "
+                      "the program polled");
+}
+
 // ---- soak: 200,000 frames of changes and switches ----
 
 // One period of 1,000 frames: buttons and axes on pad 0, a switch to pad 1 and its buttons and
