@@ -40,7 +40,7 @@ MemcheckRun RunUnderValgrind(const std::string& scenario, const std::string& wor
     spec.workDir = workDir;
     spec.preload = false;
     spec.executable = wrapper;
-    spec.timeoutSeconds = 120;
+    spec.timeoutSeconds = 240;
     run.result = RunProgram(spec);
     run.log = ReadTextFile(logPath);
     return run;
@@ -76,12 +76,22 @@ Figures Parse(const std::string& log)
     return figures;
 }
 
+enum class Pictures { Standard, HalfBullseye, OddSizes };
+
 struct MemcheckCase {
     const char* name;
     const char* scenario;
-    const char* brokenPicture;  // a picture replaced by half of itself, or null
+    Pictures pictures;
     int exitStatus;
 };
+
+// Every mark on, then off: each blit clips against a picture or the window.
+constexpr const char* ALL_MARKS =
+    "pad 2 6 0 0 Memcheck Pad\n"
+    "at 2 button 0 0 1\nat 2 button 0 1 1\nat 2 button 0 2 1\nat 2 button 0 3 1\nat 2 button 0 4 1\n"
+    "at 2 button 0 5 1\nat 2 axis 0 0 -32768\nat 2 axis 0 1 -32768\nat 4 axis 0 0 32767\nat 4 axis 0 1 32767\n"
+    "at 6 button 0 0 0\nat 6 button 0 1 0\nat 6 button 0 2 0\nat 6 button 0 3 0\nat 6 button 0 4 0\n"
+    "at 6 button 0 5 0\nat 6 axis 0 0 0\nat 6 axis 0 1 0\nat 8 quit\n";
 
 constexpr MemcheckCase CASES[] = {
     {"whole run: two pads, buttons, axes, switches, unplugging, quit",
@@ -90,8 +100,10 @@ constexpr MemcheckCase CASES[] = {
      "at 5 button 0 0 0\nat 5 button 0 5 0\nat 5 button 0 7 0\nat 6 axis 0 0 0\n"
      "at 8 key 257\nat 10 button 1 2 1\nat 12 key 55\nat 14 key 48\nat 16 detach 0\nat 18 key 48\n"
      "at 20 key 49\nat 22 quit\n",
-     nullptr, 0},
-    {"failed start: bullseye truncated", "pad 2 6 0 0 Memcheck Pad\nat 2 quit\n", "bullseye.png", 1},
+     Pictures::Standard, 0},
+    {"failed start: bullseye truncated", "pad 2 6 0 0 Memcheck Pad\nat 2 quit\n", Pictures::HalfBullseye, 1},
+    {"1 x 1 pad picture, 1 x 1 arrow sheet, 4000 x 4000 bullseye, every mark on and off", ALL_MARKS,
+     Pictures::OddSizes, 0},
 };
 
 TEST(ProgramMemcheck, NoInvalidAccessOrDefiniteLeak)
@@ -101,8 +113,14 @@ TEST(ProgramMemcheck, NoInvalidAccessOrDefiniteLeak)
         ScratchDir scratch;
         std::string work = MakeWorkDir(scratch.path);
         ASSERT_FALSE(work.empty());
-        if (c.brokenPicture != nullptr) {
-            const std::string path = work + "/" + c.brokenPicture;
+        if (c.pictures == Pictures::OddSizes) {
+            ASSERT_TRUE(WriteBytes(work + "/dorvane.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {30, 60, 120})));
+            ASSERT_TRUE(WriteBytes(work + "/arrowed.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {240, 200, 0})));
+            ASSERT_TRUE(
+                WriteBytes(work + "/bullseye.png", EncodeKindPng(PngKind::Rgb8, 4000, 4000, {200, 20, 30})));
+        }
+        if (c.pictures == Pictures::HalfBullseye) {
+            const std::string path = work + "/bullseye.png";
             std::vector<std::uint8_t> bytes = ReadBytes(path);
             ASSERT_FALSE(bytes.empty());
             bytes.resize(bytes.size() / 2);
@@ -114,9 +132,10 @@ TEST(ProgramMemcheck, NoInvalidAccessOrDefiniteLeak)
         EXPECT_EQ(figures.errors, 0) << run.log;
         EXPECT_EQ(figures.definitelyLost, 0) << run.log;
         EXPECT_EQ(figures.invalidAccesses, 0) << run.log;
-        EXPECT_NE(run.result.err.find(c.exitStatus == 0 ? "Opened Joystick 1\n" : "Can't load image set!\n"),
-                  std::string::npos)
-            << run.result.err;
+        const char* expectedLine = c.exitStatus != 0                   ? "Can't load image set!\n"
+                                   : c.pictures == Pictures::Standard ? "Opened Joystick 1\n"
+                                                                      : "STICK0] Joy Button 5 up\n";
+        EXPECT_NE(run.result.err.find(expectedLine), std::string::npos) << run.result.err;
         RecordOutcome("valgrind memcheck", c.name,
                       Summary(run.result) + "; " + std::to_string(figures.errors) + " errors, " +
                           std::to_string(figures.invalidAccesses) + " invalid reads or writes, " +
