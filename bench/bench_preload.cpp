@@ -13,8 +13,13 @@
 //   BENCH_CHANGES=<n>        n button-0 changes at random moments, then SIGTERM to self
 //   BENCH_GAP_MS=<lo>,<hi>   gap between changes, uniform (default 30,60)
 //   BENCH_SEED=<n>           random seed (default 1)
+//
+// Log lines, "<kind> <ns> <a> <b>": start (a: pid), frame (each SDL_Delay), poll (a
+// button-0 event returned; a: 1 press, 0 release), update (SDL_UpdateRects; a: hash
+// of button 0's box as pushed, with BENCH_CHANGES; b: ns spent), flip (b: ns spent),
+// change (a: the new state), xput (an X image upload; a, b: its size), xsync (an
+// XSync returned), error (a: 1 no virtual pad, 2 SDL_Init failed), exit.
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
