@@ -21,6 +21,16 @@ done
   echo "\`scripts/test.sh\` regenerates it. Every row is a test that fails when the behaviour changes;"
   echo "a column per build tree, \"–\" where the case does not run in that tree."
   echo
+  echo "- **plain**: the default build (\`build/\`). **asan+ubsan**: \`-DPADWATCH_SANITIZE=ON\` (\`build-asan/\`),"
+  echo "  AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer over the whole suite; options and the"
+  echo "  leak suppressions of \`tests/robust/lsan.supp\` are built into every executable there."
+  echo "  **libFuzzer**: a clang tree (\`build-fuzz/\`) that builds only \`tests/fuzz/\`'s target and runs it on"
+  echo "  the seeds in \`tests/fuzz/corpus/\` (\`-DPADWATCH_FUZZ_SECONDS=\`, default 30)."
+  echo "- Memcheck runs the unchanged program with the virtual-pad preload, suppressions in"
+  echo "  \`tests/robust/valgrind.supp\`; static analysis is \`scripts/lint.sh\` (checks in \`.clang-tidy\` and"
+  echo "  \`scripts/cppcheck.cfg\`)."
+  echo "- Flood and soak run with \`VPAD_DELAY_MS=0\` (no frame pause, set from outside the program)."
+  echo
   for i in "${!files[@]}"; do
     awk -v n="$i" -F'\t' 'BEGIN { OFS = "\t" } { print $1, $2, n, $3, $4 }' "${files[$i]}"
   done | sort -t$'\t' -k1,1 -k2,2 -k3,3n -s | awk -F'\t' -v columns="${labels[*]}" '
