@@ -13,8 +13,12 @@ bench=$build/bench/padwatch_bench
 classic_lib=$build/sdl12-classic/root/usr/lib/x86_64-linux-gnu
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-read -r _ xvfb <&3
-read -r display <&3
+xvfb='' display=''
+for _ in 1 2; do
+  read -r first second <&3
+  if [ "$first" = pid ]; then xvfb=$second; else display=$first; fi
+done
+[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 export DISPLAY=:$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
