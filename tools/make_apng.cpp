@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "png_writer.h"
-#include "xwd_read.h"
+#include "xwd_image.h"
 
 namespace {
 
@@ -29,26 +27,10 @@ struct Region {
     int x, y, width, height;
 };
 
-void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 void PutBigEndian16(std::vector<std::uint8_t>& out, std::uint16_t value)
 {
     out.push_back(static_cast<std::uint8_t>(value >> 8));
     out.push_back(static_cast<std::uint8_t>(value));
-}
-
-void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data)
-{
-    PutBigEndian32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutBigEndian32(out, static_cast<std::uint32_t>(
-                            crc32(0L, out.data() + typeAt, static_cast<uInt>(data.size() + 4))));
 }
 
 // The data of one chunk type in an encoded PNG, concatenated.
@@ -124,8 +106,9 @@ bool ReadFrames(const std::string& listPath, std::vector<Frame>& frames)
             break;
         }
         Frame frame = {{}, 0};
-        if (!ReadXwd(path, frame.picture)) {
-            std::fprintf(stderr, "make_apng: can't read window dump %s\n", path.c_str());
+        std::string why;
+        if (!DecodeXwd(ReadFileBytes(path), frame.picture, why)) {
+            std::fprintf(stderr, "make_apng: can't read window dump %s: %s\n", path.c_str(), why.c_str());
             return false;
         }
         if (!frames.empty() && (frame.picture.width != frames[0].picture.width ||
@@ -154,11 +137,11 @@ std::vector<std::uint8_t> EncodeAnimation(const std::vector<Frame>& frames)
 {
     const std::vector<std::uint8_t> first = EncodePng(frames[0].picture);
     std::vector<std::uint8_t> out(first.begin(), first.begin() + 8);
-    PutChunk(out, "IHDR", ChunkData(first, "IHDR"));
+    AppendPngChunk(out, "IHDR", ChunkData(first, "IHDR"));
     std::vector<std::uint8_t> control;
-    PutBigEndian32(control, static_cast<std::uint32_t>(frames.size()));
-    PutBigEndian32(control, 0);  // play forever
-    PutChunk(out, "acTL", control);
+    AppendBigEndian32(control, static_cast<std::uint32_t>(frames.size()));
+    AppendBigEndian32(control, 0);  // play forever
+    AppendPngChunk(out, "acTL", control);
 
     std::uint32_t sequence = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -166,38 +149,29 @@ std::vector<std::uint8_t> EncodeAnimation(const std::vector<Frame>& frames)
         if (i > 0)
             region = ChangedRegion(frames[i - 1].picture, frames[i].picture);  // never empty: frames differ
         std::vector<std::uint8_t> frameControl;
-        PutBigEndian32(frameControl, sequence++);
-        PutBigEndian32(frameControl, static_cast<std::uint32_t>(region.width));
-        PutBigEndian32(frameControl, static_cast<std::uint32_t>(region.height));
-        PutBigEndian32(frameControl, static_cast<std::uint32_t>(region.x));
-        PutBigEndian32(frameControl, static_cast<std::uint32_t>(region.y));
+        AppendBigEndian32(frameControl, sequence++);
+        AppendBigEndian32(frameControl, static_cast<std::uint32_t>(region.width));
+        AppendBigEndian32(frameControl, static_cast<std::uint32_t>(region.height));
+        AppendBigEndian32(frameControl, static_cast<std::uint32_t>(region.x));
+        AppendBigEndian32(frameControl, static_cast<std::uint32_t>(region.y));
         PutBigEndian16(frameControl, static_cast<std::uint16_t>(std::clamp(frames[i].durationMs, 1L, MAX_DELAY_MS)));
         PutBigEndian16(frameControl, 1000);
         frameControl.push_back(0);  // dispose: leave the frame in place
         frameControl.push_back(0);  // blend: replace the region
-        PutChunk(out, "fcTL", frameControl);
+        AppendPngChunk(out, "fcTL", frameControl);
 
         if (i == 0) {
-            PutChunk(out, "IDAT", ChunkData(first, "IDAT"));
+            AppendPngChunk(out, "IDAT", ChunkData(first, "IDAT"));
             continue;
         }
         std::vector<std::uint8_t> frameData;
-        PutBigEndian32(frameData, sequence++);
+        AppendBigEndian32(frameData, sequence++);
         const std::vector<std::uint8_t> packed = ChunkData(EncodePng(Crop(frames[i].picture, region)), "IDAT");
         frameData.insert(frameData.end(), packed.begin(), packed.end());
-        PutChunk(out, "fdAT", frameData);
+        AppendPngChunk(out, "fdAT", frameData);
     }
-    PutChunk(out, "IEND", {});
+    AppendPngChunk(out, "IEND", {});
     return out;
-}
-
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -223,7 +197,7 @@ int main(int argc, char* argv[])
             still = i;
         }
     }
-    if (!WriteBytes(argv[2], EncodeAnimation(frames)) || !WritePng(argv[3], frames[still].picture)) {
+    if (!WriteFileBytes(argv[2], EncodeAnimation(frames)) || !WritePng(argv[3], frames[still].picture)) {
         std::fprintf(stderr, "make_apng: can't write %s or %s\n", argv[2], argv[3]);
         return 1;
     }

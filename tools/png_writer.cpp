@@ -4,25 +4,21 @@
 
 #include <zlib.h>
 
-namespace {
-
-void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
+void AppendBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data)
+void AppendPngChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data)
 {
-    PutBigEndian32(out, static_cast<std::uint32_t>(data.size()));
+    AppendBigEndian32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
     const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(data.size() + 4));
-    PutBigEndian32(out, static_cast<std::uint32_t>(crc));
+    AppendBigEndian32(out, static_cast<std::uint32_t>(crc));
 }
-
-}  // namespace
 
 RgbaPicture MakePicture(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
 {
@@ -57,25 +53,43 @@ std::vector<std::uint8_t> EncodePng(const RgbaPicture& picture, bool withAlpha)
     packed.resize(packedSize);
 
     std::vector<std::uint8_t> header;
-    PutBigEndian32(header, static_cast<std::uint32_t>(picture.width));
-    PutBigEndian32(header, static_cast<std::uint32_t>(picture.height));
+    AppendBigEndian32(header, static_cast<std::uint32_t>(picture.width));
+    AppendBigEndian32(header, static_cast<std::uint32_t>(picture.height));
     header.push_back(8);                     // bits per channel
     header.push_back(withAlpha ? 6 : 2);     // colour type: RGBA or RGB
     header.insert(header.end(), {0, 0, 0});  // compression, filter, interlace
 
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    PutChunk(out, "IHDR", header);
-    PutChunk(out, "IDAT", packed);
-    PutChunk(out, "IEND", {});
+    AppendPngChunk(out, "IHDR", header);
+    AppendPngChunk(out, "IDAT", packed);
+    AppendPngChunk(out, "IEND", {});
     return out;
 }
 
 bool WritePng(const std::string& path, const RgbaPicture& picture, bool withAlpha)
 {
-    const std::vector<std::uint8_t> bytes = EncodePng(picture, withAlpha);
+    return WriteFileBytes(path, EncodePng(picture, withAlpha));
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return bytes;
+    std::uint8_t buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(file);
+    return bytes;
 }

@@ -19,3 +19,11 @@ bool WritePng(const std::string& path, const RgbaPicture& picture, bool withAlph
 
 // The encoded bytes of the same PNG, for callers that corrupt or fuzz them.
 std::vector<std::uint8_t> EncodePng(const RgbaPicture& picture, bool withAlpha = false);
+
+// Building blocks for callers that assemble PNG variants of their own.
+void AppendBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value);
+void AppendPngChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data);
+
+// Whole-file byte I/O: false on any failure; an unreadable file reads as empty.
+bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);

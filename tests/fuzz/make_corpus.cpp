@@ -15,7 +15,7 @@ int main(int argc, char* argv[])
     const std::string dir = argv[1];
     bool ok = true;
     const auto put = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        ok = WriteBytes(dir + "/" + name, bytes) && ok;
+        ok = WriteFileBytes(dir + "/" + name, bytes) && ok;
     };
 
     constexpr PngKind kinds[] = {PngKind::Rgb8,       PngKind::Palette8, PngKind::Grey8, PngKind::Grey16,

@@ -119,9 +119,9 @@ protected:
 
     void WriteGoodSet(PngKind kind = PngKind::Rgb8)
     {
-        ASSERT_TRUE(WriteBytes(paths[IMAGE_PAD], EncodeKindPng(kind, 293, 196, PAD_COLOUR)));
-        ASSERT_TRUE(WriteBytes(paths[IMAGE_ARROWS], EncodeKindPng(kind, 48, 48, ARROW_COLOUR)));
-        ASSERT_TRUE(WriteBytes(paths[IMAGE_BULLSEYE], EncodeKindPng(kind, 24, 24, BULLSEYE_COLOUR)));
+        ASSERT_TRUE(WriteFileBytes(paths[IMAGE_PAD], EncodeKindPng(kind, 293, 196, PAD_COLOUR)));
+        ASSERT_TRUE(WriteFileBytes(paths[IMAGE_ARROWS], EncodeKindPng(kind, 48, 48, ARROW_COLOUR)));
+        ASSERT_TRUE(WriteFileBytes(paths[IMAGE_BULLSEYE], EncodeKindPng(kind, 24, 24, BULLSEYE_COLOUR)));
     }
 
     static SDL_Surface* screen;
@@ -154,18 +154,18 @@ constexpr BrokenCase BROKEN_CASES[] = {
 
 void Break(const std::string& path, Breakage breakage)
 {
-    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    std::vector<std::uint8_t> bytes = ReadFileBytes(path);
     ASSERT_FALSE(bytes.empty());
     ASSERT_EQ(unlink(path.c_str()), 0);
     switch (breakage) {
     case Breakage::Missing:
         break;
     case Breakage::Empty:
-        ASSERT_TRUE(WriteBytes(path, {}));
+        ASSERT_TRUE(WriteFileBytes(path, {}));
         break;
     case Breakage::Truncated:
         bytes.resize(bytes.size() / 2);
-        ASSERT_TRUE(WriteBytes(path, bytes));
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
         break;
     case Breakage::RandomBytes: {
         std::uint32_t seed = 12345;
@@ -173,7 +173,7 @@ void Break(const std::string& path, Breakage breakage)
             seed = seed * 1103515245u + 12345u;
             b = static_cast<std::uint8_t>(seed >> 16);
         }
-        ASSERT_TRUE(WriteBytes(path, bytes));
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
         break;
     }
     case Breakage::Directory:
@@ -267,7 +267,7 @@ TEST_F(PictureSet, EveryPngKindLoadsInDisplayFormatWithMagentaKeyedOut)
 TEST_F(PictureSet, OnePixelPadPictureRestoresNothingButMarksStillDraw)
 {
     WriteGoodSet();
-    ASSERT_TRUE(WriteBytes(paths[IMAGE_PAD], EncodeKindPng(PngKind::Rgb8, 1, 1, PAD_COLOUR)));
+    ASSERT_TRUE(WriteFileBytes(paths[IMAGE_PAD], EncodeKindPng(PngKind::Rgb8, 1, 1, PAD_COLOUR)));
     ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
     ASSERT_EQ(images[IMAGE_PAD]->w, 1);
 
@@ -294,7 +294,7 @@ TEST_F(PictureSet, OnePixelPadPictureRestoresNothingButMarksStillDraw)
 TEST_F(PictureSet, HugeBullseyeIsClippedToTheWindow)
 {
     WriteGoodSet();
-    ASSERT_TRUE(WriteBytes(paths[IMAGE_BULLSEYE], EncodeKindPng(PngKind::Rgb8, 4000, 4000, BULLSEYE_COLOUR)));
+    ASSERT_TRUE(WriteFileBytes(paths[IMAGE_BULLSEYE], EncodeKindPng(PngKind::Rgb8, 4000, 4000, BULLSEYE_COLOUR)));
     ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
     ASSERT_EQ(images[IMAGE_BULLSEYE]->w, 4000);
 

@@ -1,25 +1,8 @@
 #include "png_variants.h"
 
-#include <cstdio>
-
 #include <zlib.h>
 
 namespace {
-
-void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data)
-{
-    PutBigEndian32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutBigEndian32(out, static_cast<std::uint32_t>(crc32(0L, out.data() + typeAt, static_cast<uInt>(data.size() + 4))));
-}
 
 struct Layout {
     int depth;
@@ -99,40 +82,18 @@ std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb
     packed.resize(packedSize);
 
     std::vector<std::uint8_t> header;
-    PutBigEndian32(header, static_cast<std::uint32_t>(width));
-    PutBigEndian32(header, static_cast<std::uint32_t>(height));
+    AppendBigEndian32(header, static_cast<std::uint32_t>(width));
+    AppendBigEndian32(header, static_cast<std::uint32_t>(height));
     header.push_back(static_cast<std::uint8_t>(layout.depth));
     header.push_back(static_cast<std::uint8_t>(layout.colourType));
     header.insert(header.end(), {0, 0, 0});
 
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    PutChunk(out, "IHDR", header);
+    AppendPngChunk(out, "IHDR", header);
     if (layout.colourType == 3)
-        PutChunk(out, "PLTE", {fill.r, fill.g, fill.b, 255, 0, 255});
-    PutChunk(out, "IDAT", packed);
-    PutChunk(out, "IEND", {});
+        AppendPngChunk(out, "PLTE", {fill.r, fill.g, fill.b, 255, 0, 255});
+    AppendPngChunk(out, "IDAT", packed);
+    AppendPngChunk(out, "IEND", {});
     return out;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path)
-{
-    std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    std::uint8_t buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    return bytes;
-}

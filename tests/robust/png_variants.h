@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "png_writer.h"
+
 // PNG encodings beyond the 8-bit RGB(A) of tools/, for pictures of unusual kinds.
 enum class PngKind { Rgb8, Palette8, Grey8, Grey16, GreyAlpha8, Rgb16, Rgba8, Rgba16 };
 
@@ -18,5 +20,3 @@ std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb
 
 const char* PngKindName(PngKind kind);
 
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-std::vector<std::uint8_t> ReadBytes(const std::string& path);

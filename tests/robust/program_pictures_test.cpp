@@ -36,24 +36,24 @@ constexpr BrokenCase BROKEN_CASES[] = {
 
 bool Break(const std::string& path, Breakage breakage)
 {
-    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    std::vector<std::uint8_t> bytes = ReadFileBytes(path);
     if (bytes.empty() || unlink(path.c_str()) != 0)
         return false;
     switch (breakage) {
     case Breakage::Missing:
         return true;
     case Breakage::Empty:
-        return WriteBytes(path, {});
+        return WriteFileBytes(path, {});
     case Breakage::Truncated:
         bytes.resize(bytes.size() / 2);
-        return WriteBytes(path, bytes);
+        return WriteFileBytes(path, bytes);
     case Breakage::RandomBytes: {
         std::uint32_t seed = 2024;
         for (auto& b : bytes) {
             seed = seed * 1664525u + 1013904223u;
             b = static_cast<std::uint8_t>(seed >> 24);
         }
-        return WriteBytes(path, bytes);
+        return WriteFileBytes(path, bytes);
     }
     case Breakage::Directory:
         return mkdir(path.c_str(), 0755) == 0;
@@ -158,7 +158,7 @@ TEST(ProgramPictures, ReadablePicturesOfAnyKindAndSizeRunToTheEnd)
         const Picture pictures[3] = {c.pad, c.arrows, c.bullseye};
         for (int i = 0; i < 3; ++i) {
             const Picture& p = pictures[i];
-            ASSERT_TRUE(WriteBytes(work + "/" + PICTURE_NAMES[i],
+            ASSERT_TRUE(WriteFileBytes(work + "/" + PICTURE_NAMES[i],
                                    EncodeKindPng(p.kind, p.width, p.height, i == 0 ? PAD_FILL : MARK_FILL)));
         }
 

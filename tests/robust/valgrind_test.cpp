@@ -114,17 +114,17 @@ TEST(ProgramMemcheck, NoInvalidAccessOrDefiniteLeak)
         std::string work = MakeWorkDir(scratch.path);
         ASSERT_FALSE(work.empty());
         if (c.pictures == Pictures::OddSizes) {
-            ASSERT_TRUE(WriteBytes(work + "/dorvane.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {30, 60, 120})));
-            ASSERT_TRUE(WriteBytes(work + "/arrowed.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {240, 200, 0})));
+            ASSERT_TRUE(WriteFileBytes(work + "/dorvane.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {30, 60, 120})));
+            ASSERT_TRUE(WriteFileBytes(work + "/arrowed.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {240, 200, 0})));
             ASSERT_TRUE(
-                WriteBytes(work + "/bullseye.png", EncodeKindPng(PngKind::Rgb8, 4000, 4000, {200, 20, 30})));
+                WriteFileBytes(work + "/bullseye.png", EncodeKindPng(PngKind::Rgb8, 4000, 4000, {200, 20, 30})));
         }
         if (c.pictures == Pictures::HalfBullseye) {
             const std::string path = work + "/bullseye.png";
-            std::vector<std::uint8_t> bytes = ReadBytes(path);
+            std::vector<std::uint8_t> bytes = ReadFileBytes(path);
             ASSERT_FALSE(bytes.empty());
             bytes.resize(bytes.size() / 2);
-            ASSERT_TRUE(WriteBytes(path, bytes));
+            ASSERT_TRUE(WriteFileBytes(path, bytes));
         }
         const MemcheckRun run = RunUnderValgrind(c.scenario, work);
         const Figures figures = Parse(run.log);

@@ -1,9 +1,6 @@
 #include "testkit.h"
 
-#include <cstring>
-
-#include <SDL.h>
-#include <SDL_image.h>
+#include "picture_read.h"
 
 namespace {
 
@@ -53,40 +50,15 @@ void KeyedBlit(const RgbImage& from, int sx, int sy, int w, int h, RgbImage& to,
 
 bool ReadRgbPicture(const std::string& path, RgbImage& image)
 {
-    SDL_Surface* surface = IMG_Load(path.c_str());
-    if (surface == nullptr)
+    RgbaPicture picture;
+    if (!ReadPicture(path, picture))
         return false;
-    const bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
-    image.width = surface->w;
-    image.height = surface->h;
-    image.rgb.assign(static_cast<std::size_t>(surface->w) * surface->h * 3, 0);
-    const int bytes = surface->format->BytesPerPixel;
-    for (int y = 0; y < surface->h; ++y) {
-        const Uint8* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
-        for (int x = 0; x < surface->w; ++x) {
-            const Uint8* p = row + x * bytes;
-            Uint32 pixel = 0;
-            switch (bytes) {
-            case 1: pixel = p[0]; break;
-            case 2: {
-                Uint16 value;
-                std::memcpy(&value, p, sizeof value);
-                pixel = value;
-                break;
-            }
-            case 3:
-                pixel = SDL_BYTEORDER == SDL_LIL_ENDIAN ? static_cast<Uint32>(p[0] | p[1] << 8 | p[2] << 16)
-                                                        : static_cast<Uint32>(p[2] | p[1] << 8 | p[0] << 16);
-                break;
-            default: std::memcpy(&pixel, p, sizeof pixel); break;
-            }
-            std::uint8_t* out = &image.rgb[(static_cast<std::size_t>(y) * surface->w + x) * 3];
-            SDL_GetRGB(pixel, surface->format, &out[0], &out[1], &out[2]);
-        }
-    }
-    if (locked)
-        SDL_UnlockSurface(surface);
-    SDL_FreeSurface(surface);
+    image.width = picture.width;
+    image.height = picture.height;
+    image.rgb.clear();
+    image.rgb.reserve(picture.pixels.size() / 4 * 3);
+    for (std::size_t at = 0; at < picture.pixels.size(); at += 4)
+        image.rgb.insert(image.rgb.end(), &picture.pixels[at], &picture.pixels[at] + 3);
     return true;
 }
 
