@@ -322,51 +322,51 @@ TEST_P(WholeProgram, Scenario)
         GTEST_SKIP() << "the sanitized preload can't load into the launcher's shell";
     ASSERT_TRUE(StartXServer(server, error)) << error;
 
-    RunSpec spec;
+    RunSpec setup;
     for (const std::string& line : scenario.padScript)
-        spec.scenario += line + "\n";
-    spec.headless = false;
-    spec.timeoutSeconds = RUN_TIMEOUT_S;
-    spec.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.display}};
+        setup.scenario += line + "\n";
+    setup.headless = false;
+    setup.timeoutSeconds = RUN_TIMEOUT_S;
+    setup.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.display}};
     if (!scenario.launcher)
-        spec.env.emplace_back("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+        setup.env.emplace_back("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
     for (const std::string& setting : scenario.setEnv) {
         const std::string name = setting.substr(0, setting.find('='));
-        spec.env.erase(std::remove_if(spec.env.begin(), spec.env.end(),
+        setup.env.erase(std::remove_if(setup.env.begin(), setup.env.end(),
                                       [&](const auto& entry) { return entry.first == name; }),
-                       spec.env.end());
-        spec.env.emplace_back(name, setting.substr(name.size() + 1));
+                       setup.env.end());
+        setup.env.emplace_back(name, setting.substr(name.size() + 1));
     }
     for (const std::string& name : scenario.unsetEnv) {
-        spec.env.erase(std::remove_if(spec.env.begin(), spec.env.end(),
+        setup.env.erase(std::remove_if(setup.env.begin(), setup.env.end(),
                                       [&](const auto& entry) { return entry.first == name; }),
-                       spec.env.end());
-        spec.unset.push_back(name);
+                       setup.env.end());
+        setup.unset.push_back(name);
     }
     // The user's own settings must not leak in.
     for (const char* name : {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"}) {
-        const bool chosen = std::any_of(spec.env.begin(), spec.env.end(),
+        const bool chosen = std::any_of(setup.env.begin(), setup.env.end(),
                                         [&](const auto& entry) { return entry.first == name; });
         if (!chosen)
-            spec.unset.push_back(name);
+            setup.unset.push_back(name);
     }
     // Slow unwinding on malloc deadlocks inside Mesa's JIT (libgcc's unwinder lock), and the x11
     // stack's own leaks are not the program's; the headless suites check its leaks.
     if (E2E_SANITIZED)
-        spec.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0:fast_unwind_on_malloc=1");
+        setup.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0:fast_unwind_on_malloc=1");
     ScratchDir scratch;
     if (scenario.launcher) {
         ASSERT_TRUE(scenario.leftOut.empty()) << "the launcher always runs from the source pictures";
-        spec.executable = E2E_LAUNCHER;
+        setup.executable = E2E_LAUNCHER;
     } else {
         WorkDirSpec work;
         work.omit = scenario.leftOut;
-        spec.workDir = MakeWorkDir(scratch.path, work);
-        ASSERT_FALSE(spec.workDir.empty()) << "can't make the working folder";
+        setup.workDir = MakeWorkDir(scratch.path, work);
+        ASSERT_FALSE(setup.workDir.empty()) << "can't make the working folder";
     }
 
     RunningProgram running;
-    ASSERT_TRUE(StartProgram(spec, running)) << running.result.problem;
+    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
 
     RunContext context{scenario, running, server.display, "", &otherWindowPid};
     bool ending = false;   // closed, or a step failed: either way the run is ended

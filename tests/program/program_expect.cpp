@@ -21,12 +21,12 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 
 RunResult RunScenario(const std::string& scenario, const std::string& scratchDir, bool trace)
 {
-    RunSpec spec;
-    spec.scenario = scenario;
-    spec.scratchDir = scratchDir;
-    spec.trace = trace;
-    spec.timeoutSeconds = 20;
-    return RunProgram(spec);
+    RunSpec setup;
+    setup.scenario = scenario;
+    setup.scratchDir = scratchDir;
+    setup.trace = trace;
+    setup.timeoutSeconds = 20;
+    return RunProgram(setup);
 }
 
 RgbImage LoadSnap(const std::string& path)

@@ -52,15 +52,15 @@ TEST_P(Startup, WritesItsLinesAndEndsWithItsStatus)
         ASSERT_TRUE(WriteTextFile(text, "this is text, not a PNG\n"));
         pictures.replace = {{"bullseye.png", text}};
     }
-    RunSpec spec;
-    spec.scenario = c.scenario;
-    spec.scratchDir = scratch.path;
-    spec.workDir = MakeWorkDir(scratch.path, pictures);
-    ASSERT_FALSE(spec.workDir.empty());
-    spec.env = c.env;
-    spec.timeoutSeconds = 20;
+    RunSpec setup;
+    setup.scenario = c.scenario;
+    setup.scratchDir = scratch.path;
+    setup.workDir = MakeWorkDir(scratch.path, pictures);
+    ASSERT_FALSE(setup.workDir.empty());
+    setup.env = c.env;
+    setup.timeoutSeconds = 20;
 
-    const RunResult result = RunProgram(spec);
+    const RunResult result = RunProgram(setup);
     ASSERT_TRUE(result.started) << result.problem;
     EXPECT_FALSE(result.timedOut) << result.err;
     EXPECT_EQ(result.signal, 0);
@@ -75,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, Startup, testing::ValuesIn(STARTUP_CASES),
 // SDL turns SIGTERM into a quit: a user's kill ends the run like closing the window.
 TEST(StartupSignal, TerminationSignalEndsTheRunNormally)
 {
-    RunSpec spec;
-    spec.scenario = "pad 2 6 0 0 Test Pad\n";
+    RunSpec setup;
+    setup.scenario = "pad 2 6 0 0 Test Pad\n";
     RunningProgram running;
-    ASSERT_TRUE(StartProgram(spec, running)) << running.result.problem;
+    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
     ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
     ASSERT_TRUE(Sync(running));
     const RunResult result = Terminate(running);

@@ -31,11 +31,11 @@ TEST(ProgramLoad, FloodOfButtonChangesIsReportedCompletelyAndInOrder)
     }
     scenario += "at " + std::to_string(FRAMES + 2) + " quit\n";
 
-    RunSpec spec;
-    spec.scenario = scenario;
-    spec.env.emplace_back("VPAD_DELAY_MS", "0");
-    spec.timeoutSeconds = 120;
-    const RunResult result = RunProgram(spec);
+    RunSpec setup;
+    setup.scenario = scenario;
+    setup.env.emplace_back("VPAD_DELAY_MS", "0");
+    setup.timeoutSeconds = 120;
+    const RunResult result = RunProgram(setup);
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
     const std::string difference = FirstDifference(expected, result.err);
     EXPECT_EQ(difference, "");
@@ -60,10 +60,10 @@ TEST(ProgramLoad, ChangesBeyondTheLibraryQueueAreCutByTheLibraryNotReordered)
     for (int b = 0; b < CHANGES; ++b)
         scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
     scenario += "at 4 quit\n";
-    RunSpec spec;
-    spec.scenario = scenario;
-    spec.env.emplace_back("VPAD_DELAY_MS", "1");
-    const RunResult result = RunProgram(spec);
+    RunSpec setup;
+    setup.scenario = scenario;
+    setup.env.emplace_back("VPAD_DELAY_MS", "1");
+    const RunResult result = RunProgram(setup);
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
 
     const std::string header = "Joysticks:  1\n" + Description(0, "Queue Pad", 2, 255);
@@ -135,17 +135,17 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
 {
     constexpr long PERIODS = 200;      // 200,000 frames
     constexpr long WARM_PERIODS = 10;  // samples before this are warm-up
-    RunSpec spec;
-    spec.scenario = std::string("pad 2 6 0 0 Soak Zero\npad 2 6 0 0 Soak One\nloop ") + std::to_string(PERIOD) +
+    RunSpec setup;
+    setup.scenario = std::string("pad 2 6 0 0 Soak Zero\npad 2 6 0 0 Soak One\nloop ") + std::to_string(PERIOD) +
                     "\n" + SoakPeriod();
-    spec.env.emplace_back("VPAD_DELAY_MS", "0");
+    setup.env.emplace_back("VPAD_DELAY_MS", "0");
     // Freed memory would otherwise sit in ASan's quarantine and look like growth.
     if (SanitizerBuild())
-        spec.env.emplace_back("ASAN_OPTIONS", "quarantine_size_mb=0:verify_asan_link_order=0");
-    spec.timeoutSeconds = 600;
+        setup.env.emplace_back("ASAN_OPTIONS", "quarantine_size_mb=0:verify_asan_link_order=0");
+    setup.timeoutSeconds = 600;
 
     RunningProgram running;
-    ASSERT_TRUE(StartProgram(spec, running)) << running.result.problem;
+    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
     const auto started = std::chrono::steady_clock::now();
     std::vector<Sample> samples;
     long periods = 0;

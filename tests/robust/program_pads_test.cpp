@@ -9,11 +9,11 @@ namespace {
 
 RunResult RunScenario(const std::string& scenario, double timeoutSeconds = 30)
 {
-    RunSpec spec;
-    spec.scenario = scenario;
-    spec.timeoutSeconds = timeoutSeconds;
-    spec.env.emplace_back("VPAD_DELAY_MS", "1");
-    return RunProgram(spec);
+    RunSpec setup;
+    setup.scenario = scenario;
+    setup.timeoutSeconds = timeoutSeconds;
+    setup.env.emplace_back("VPAD_DELAY_MS", "1");
+    return RunProgram(setup);
 }
 
 ::testing::AssertionResult SnapShows(const std::string& path, const ViewFlags& flags)

@@ -70,10 +70,10 @@ TEST(ProgramPictures, UnreadablePictureEndsWithTheLineAndStatusOne)
         ASSERT_FALSE(work.empty());
         ASSERT_TRUE(Break(work + "/" + PICTURE_NAMES[c.picture], c.breakage));
 
-        RunSpec spec;
-        spec.scenario = ONE_PAD + "at 1 quit\n";
-        spec.workDir = work;
-        const RunResult result = RunProgram(spec);
+        RunSpec setup;
+        setup.scenario = ONE_PAD + "at 1 quit\n";
+        setup.workDir = work;
+        const RunResult result = RunProgram(setup);
         // In the sanitizer build a leak at exit would change the status.
         EXPECT_EQ(result.exitStatus, 1) << Summary(result) << "\n" << result.err;
         // libpng writes its own reason first for a corrupt file; every other line is the program's.
@@ -176,11 +176,11 @@ TEST(ProgramPictures, ReadablePicturesOfAnyKindAndSizeRunToTheEnd)
         }
         scenario += "at 5 axis 0 0 0\nat 5 axis 0 1 0\nat 7 quit\n";
 
-        RunSpec spec;
-        spec.scenario = scenario;
-        spec.workDir = work;
-        spec.timeoutSeconds = 60;
-        const RunResult result = RunProgram(spec);
+        RunSpec setup;
+        setup.scenario = scenario;
+        setup.workDir = work;
+        setup.timeoutSeconds = 60;
+        const RunResult result = RunProgram(setup);
         EXPECT_EQ(result.exitStatus, 0) << Summary(result) << "\n" << result.err;
         EXPECT_EQ(FirstDifference(expected, result.err), "");
         RgbImage snap;

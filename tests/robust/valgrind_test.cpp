@@ -35,13 +35,13 @@ MemcheckRun RunUnderValgrind(const std::string& scenario, const std::string& wor
     MemcheckRun run;
     if (!WriteTextFile(wrapper, script) || chmod(wrapper.c_str(), 0755) != 0)
         return run;
-    RunSpec spec;
-    spec.scenario = scenario;
-    spec.workDir = workDir;
-    spec.preload = false;
-    spec.executable = wrapper;
-    spec.timeoutSeconds = 240;
-    run.result = RunProgram(spec);
+    RunSpec setup;
+    setup.scenario = scenario;
+    setup.workDir = workDir;
+    setup.preload = false;
+    setup.executable = wrapper;
+    setup.timeoutSeconds = 240;
+    run.result = RunProgram(setup);
     run.log = ReadTextFile(logPath);
     return run;
 }

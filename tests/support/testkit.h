@@ -35,9 +35,9 @@ struct WorkDirSpec {
     std::vector<std::pair<std::string, std::string>> replace;        // picture name, file copied in its place
 };
 
-// Makes `<parent>/<name>` holding copies of the three pictures as the spec says; returns its path
+// Makes `<parent>/<name>` holding copies of the three pictures as `setup` says; returns its path
 // (empty on failure).
-std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& spec = {},
+std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& setup = {},
                         const std::string& name = "work");
 
 bool WriteTextFile(const std::string& path, const std::string& text);
@@ -67,12 +67,12 @@ struct RunResult {
     std::string err;          // everything written to standard error
     std::string out;          // everything written to standard output
     std::string status;       // VPAD_STATUS contents
-    std::string trace;        // VPAD_TRACE contents (when spec.trace)
+    std::string trace;        // VPAD_TRACE contents (when setup.trace)
     std::string problem;      // why it could not start, or what the kit saw go wrong
 };
 
 // Runs to the end (the scenario should quit), killing it after the timeout.
-RunResult RunProgram(const RunSpec& spec);
+RunResult RunProgram(const RunSpec& setup);
 
 // Text split at '\n'; a last line without '\n' is kept.
 std::vector<std::string> Lines(const std::string& text);
@@ -98,7 +98,7 @@ struct RunningProgram {
 };
 
 // Starts the program; false (with running.result.problem) when it can't.
-bool StartProgram(const RunSpec& spec, RunningProgram& running);
+bool StartProgram(const RunSpec& setup, RunningProgram& running);
 
 // Waits until a complete standard-error line equal to `line` appears after the previous match.
 bool WaitForLine(RunningProgram& running, const std::string& line, double timeoutSeconds = 10);

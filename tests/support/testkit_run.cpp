@@ -51,32 +51,32 @@ std::string MakeScratch()
     return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
 }
 
-bool HasEnv(const RunSpec& spec, const std::string& name)
+bool HasEnv(const RunSpec& setup, const std::string& name)
 {
-    for (const auto& pair : spec.env)
+    for (const auto& pair : setup.env)
         if (pair.first == name)
             return true;
-    for (const auto& gone : spec.unset)
+    for (const auto& gone : setup.unset)
         if (gone == name)
             return true;
     return false;
 }
 
-std::vector<std::string> BuildEnvironment(const RunSpec& spec, const RunningProgram& running,
+std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningProgram& running,
                                           const std::string& scriptPath)
 {
     std::vector<std::pair<std::string, std::string>> set;
-    if (spec.headless) {
-        if (!HasEnv(spec, "SDL_VIDEODRIVER"))
+    if (setup.headless) {
+        if (!HasEnv(setup, "SDL_VIDEODRIVER"))
             set.emplace_back("SDL_VIDEODRIVER", "dummy");
-        if (!HasEnv(spec, "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS"))
+        if (!HasEnv(setup, "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS"))
             set.emplace_back("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
     }
-    if (spec.preload)
+    if (setup.preload)
         set.emplace_back("LD_PRELOAD", PreloadLibrary());
 #if defined(__SANITIZE_ADDRESS__)
     // The preload comes before the sanitizer runtime in the load order.
-    if (spec.preload && !HasEnv(spec, "ASAN_OPTIONS"))
+    if (setup.preload && !HasEnv(setup, "ASAN_OPTIONS"))
         set.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
 #endif
     if (!scriptPath.empty())
@@ -86,14 +86,14 @@ std::vector<std::string> BuildEnvironment(const RunSpec& spec, const RunningProg
         set.emplace_back("VPAD_CONTROL", running.controlPath);
     if (!running.tracePath.empty())
         set.emplace_back("VPAD_TRACE", running.tracePath);
-    for (const auto& pair : spec.env)
+    for (const auto& pair : setup.env)
         set.push_back(pair);
 
     auto dropped = [&](const std::string& entry) {
         const std::string name = entry.substr(0, entry.find('='));
         if (name.rfind("VPAD_", 0) == 0 || name == "LD_PRELOAD")
             return true;   // never inherit another run's settings
-        for (const auto& gone : spec.unset)
+        for (const auto& gone : setup.unset)
             if (gone == name)
                 return true;
         for (const auto& pair : set)
@@ -107,7 +107,7 @@ std::vector<std::string> BuildEnvironment(const RunSpec& spec, const RunningProg
             environment.emplace_back(*entry);
     for (const auto& pair : set) {
         bool removed = false;
-        for (const auto& gone : spec.unset)
+        for (const auto& gone : setup.unset)
             removed = removed || gone == pair.first;
         if (!removed)
             environment.push_back(pair.first + "=" + pair.second);
@@ -229,7 +229,7 @@ ScratchDir::~ScratchDir()
     fs::remove_all(path, ignored);
 }
 
-std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& spec, const std::string& name)
+std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& setup, const std::string& name)
 {
     const fs::path dir = fs::path(parent) / name;
     std::error_code error;
@@ -238,12 +238,12 @@ std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& spec, cons
         return "";
     for (const char* picture : PICTURE_NAMES) {
         bool omitted = false;
-        for (const auto& gone : spec.omit)
+        for (const auto& gone : setup.omit)
             omitted = omitted || gone == picture;
         if (omitted)
             continue;
         fs::path source = fs::path(PictureDataDir()) / picture;
-        for (const auto& pair : spec.replace)
+        for (const auto& pair : setup.replace)
             if (pair.first == picture)
                 source = pair.second;
         fs::copy_file(source, dir / picture, fs::copy_options::overwrite_existing, error);
@@ -284,10 +284,10 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-bool StartProgram(const RunSpec& spec, RunningProgram& running)
+bool StartProgram(const RunSpec& setup, RunningProgram& running)
 {
     running = RunningProgram{};
-    running.scratchDir = spec.scratchDir;
+    running.scratchDir = setup.scratchDir;
     if (running.scratchDir.empty()) {
         running.scratchDir = running.ownScratch = MakeScratch();
         if (running.scratchDir.empty()) {
@@ -298,17 +298,17 @@ bool StartProgram(const RunSpec& spec, RunningProgram& running)
     static std::atomic<int> runCounter{0};
     const std::string base = running.scratchDir + "/vpad-" + std::to_string(getpid()) + "-" +
                              std::to_string(++runCounter);
-    std::string workDir = spec.workDir.empty() ? MakeWorkDir(running.scratchDir) : spec.workDir;
+    std::string workDir = setup.workDir.empty() ? MakeWorkDir(running.scratchDir) : setup.workDir;
     std::string scriptPath;
-    if (!spec.scenario.empty()) {
+    if (!setup.scenario.empty()) {
         scriptPath = base + ".scenario";
-        if (!WriteTextFile(scriptPath, spec.scenario))
+        if (!WriteTextFile(scriptPath, setup.scenario))
             workDir.clear();
     }
     running.statusPath = base + ".status";
-    if (spec.trace)
+    if (setup.trace)
         running.tracePath = base + ".trace";
-    if (spec.control && spec.preload) {
+    if (setup.control && setup.preload) {
         running.controlPath = base + ".control";
         unlink(running.controlPath.c_str());
         if (mkfifo(running.controlPath.c_str(), 0600) != 0)
@@ -320,8 +320,8 @@ bool StartProgram(const RunSpec& spec, RunningProgram& running)
         return false;
     }
 
-    const std::string executable = spec.executable.empty() ? PadwatchExecutable() : spec.executable;
-    const std::vector<std::string> environment = BuildEnvironment(spec, running, scriptPath);
+    const std::string executable = setup.executable.empty() ? PadwatchExecutable() : setup.executable;
+    const std::vector<std::string> environment = BuildEnvironment(setup, running, scriptPath);
     std::vector<char*> envp;
     for (const std::string& entry : environment)
         envp.push_back(const_cast<char*>(entry.c_str()));
@@ -371,12 +371,12 @@ bool StartProgram(const RunSpec& spec, RunningProgram& running)
     return true;
 }
 
-RunResult RunProgram(const RunSpec& spec)
+RunResult RunProgram(const RunSpec& setup)
 {
     RunningProgram running;
-    if (!StartProgram(spec, running))
+    if (!StartProgram(setup, running))
         return running.result;
-    return Collect(running, spec.timeoutSeconds);
+    return Collect(running, setup.timeoutSeconds);
 }
 
 bool WaitForLine(RunningProgram& running, const std::string& line, double timeoutSeconds)

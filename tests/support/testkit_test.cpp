@@ -17,10 +17,10 @@ int CountLines(const std::string& text, const std::string& line)
 
 TEST(Testkit, KillsARunThatOutlivesItsTimeout)
 {
-    RunSpec spec;
-    spec.scenario = "pad 2 6 0 0 P\n";   // never quits
-    spec.timeoutSeconds = 1;
-    const RunResult result = RunProgram(spec);
+    RunSpec setup;
+    setup.scenario = "pad 2 6 0 0 P\n";   // never quits
+    setup.timeoutSeconds = 1;
+    const RunResult result = RunProgram(setup);
     ASSERT_TRUE(result.started) << result.problem;
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.signal, SIGKILL);
@@ -29,9 +29,9 @@ TEST(Testkit, KillsARunThatOutlivesItsTimeout)
 
 TEST(Testkit, BadScenarioAbortsWithStatus99BeforeTheProgramSaysAnything)
 {
-    RunSpec spec;
-    spec.scenario = "pad 2 6 0 0 P\nat 2 fly away\n";
-    const RunResult result = RunProgram(spec);
+    RunSpec setup;
+    setup.scenario = "pad 2 6 0 0 P\nat 2 fly away\n";
+    const RunResult result = RunProgram(setup);
     EXPECT_EQ(result.exitStatus, 99);
     const std::vector<std::string> lines = Lines(result.err);
     ASSERT_EQ(lines.size(), 1u) << result.err;
@@ -44,11 +44,11 @@ TEST(Testkit, BadScenarioAbortsWithStatus99BeforeTheProgramSaysAnything)
 // run, and the end by SIGTERM.
 TEST(Testkit, DrivesARunningProgramLive)
 {
-    RunSpec spec;
-    spec.scenario = "pad 2 6 0 0 Live Pad\n";
-    spec.trace = true;
+    RunSpec setup;
+    setup.scenario = "pad 2 6 0 0 Live Pad\n";
+    setup.trace = true;
     RunningProgram running;
-    ASSERT_TRUE(StartProgram(spec, running)) << running.result.problem;
+    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
     ASSERT_TRUE(WaitForLine(running, "Name: Live Pad"));
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(SendCommand(running, "button 0 3 1"));
@@ -72,12 +72,12 @@ TEST(Testkit, DrivesARunningProgramLive)
 // The looping timeline repeats; the frame pause can be shortened for soak runs.
 TEST(Testkit, LoopRepeatsTheTimelineAtTheGivenPace)
 {
-    RunSpec spec;
-    spec.scenario = "pad 2 6 0 0 P\nloop 4\nat 1 button 0 0 1\nat 3 button 0 0 0\n";
-    spec.env = {{"VPAD_DELAY_MS", "1"}};
-    spec.trace = true;
+    RunSpec setup;
+    setup.scenario = "pad 2 6 0 0 P\nloop 4\nat 1 button 0 0 1\nat 3 button 0 0 0\n";
+    setup.env = {{"VPAD_DELAY_MS", "1"}};
+    setup.trace = true;
     RunningProgram running;
-    ASSERT_TRUE(StartProgram(spec, running)) << running.result.problem;
+    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
     for (int round = 0; round < 20; ++round) {
         ASSERT_TRUE(WaitForLine(running, "STICK0] Joy Button 0 down", 5)) << "round " << round;
         ASSERT_TRUE(WaitForLine(running, "STICK0] Joy Button 0 up", 5)) << "round " << round;
