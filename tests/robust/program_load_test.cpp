@@ -151,8 +151,7 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
     long periods = 0;
     bool alive = true;
     while (periods < PERIODS) {
-        // Waiting for a line that never comes drains the program's stderr meanwhile.
-        WaitForLine(running, "never written", 0.02);
+        ReadOutput(running, 0.02);
         const long now = CountLines(running.statusPath);
         if (now == periods)
             alive = ResidentKb(running.pid) > 0;

@@ -103,6 +103,10 @@ bool StartProgram(const RunSpec& setup, RunningProgram& running);
 // Waits until a complete standard-error line equal to `line` appears after the previous match.
 bool WaitForLine(RunningProgram& running, const std::string& line, double timeoutSeconds = 10);
 
+// Reads what the program has written so far, waiting up to `waitSeconds` for more; a long run
+// must keep reading, or the program stalls on a full pipe.
+void ReadOutput(RunningProgram& running, double waitSeconds);
+
 // Writes one command line to the control FIFO (applied at the program's next frame pause).
 bool SendCommand(RunningProgram& running, const std::string& command, double timeoutSeconds = 10);
 

@@ -398,6 +398,11 @@ bool WaitForLine(RunningProgram& running, const std::string& line, double timeou
     }
 }
 
+void ReadOutput(RunningProgram& running, double waitSeconds)
+{
+    Drain(running, static_cast<int>(waitSeconds * 1000));
+}
+
 bool SendCommand(RunningProgram& running, const std::string& command, double timeoutSeconds)
 {
     if (running.controlPath.empty() || running.pid < 0)
