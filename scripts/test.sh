@@ -16,6 +16,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=
 cmake --build build-fuzz --target image_set_fuzz
 ctest --test-dir build-fuzz --output-on-failure -R fuzz_image_set
 
-# The robustness table, from what the three runs observed.
-tests/robust/write_table.sh docs/robustness.md plain=build/robust-rows.tsv asan+ubsan=build-asan/robust-rows.tsv \
+# The robustness table, from what the three runs observed; it fails on any failing row. It goes
+# into the build folder: scripts/refresh-robustness.sh puts a fresh one into docs/.
+tests/robust/write_table.sh build/robustness.md plain=build/robust-rows.tsv asan+ubsan=build-asan/robust-rows.tsv \
   libFuzzer=build-fuzz/robust-rows.tsv

@@ -18,8 +18,8 @@ done
   echo "# Robustness: bad input, faults and load"
   echo
   echo "Written by the robustness tests (\`tests/robust/\`, \`tests/fuzz/\`) from what each one observed;"
-  echo "\`scripts/test.sh\` regenerates it. Every row is a test that fails when the behaviour changes;"
-  echo "a column per build tree, \"–\" where the case does not run in that tree."
+  echo "\`scripts/refresh-robustness.sh\` rewrites it from a run of \`scripts/test.sh\`. Every row is a test that"
+  echo "fails when the behaviour changes; a column per build tree, \"–\" where the case does not run in that tree."
   echo
   echo "- **plain**: the default build (\`build/\`). **asan+ubsan**: \`-DPADWATCH_SANITIZE=ON\` (\`build-asan/\`),"
   echo "  AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer over the whole suite; options and the"
