@@ -24,8 +24,6 @@ set(padwatch_icon_files)
 foreach(size ${PADWATCH_ICON_SIZES})
   list(APPEND padwatch_icon_files ${PADWATCH_ICON_DIR}/padwatch-${size}.png)
 endforeach()
-# (Skipped until the pictures exist, so a checkout without them still builds.)
-if(EXISTS ${PADWATCH_DATA_DIR}/dorvane.png)
 add_custom_command(
   OUTPUT ${padwatch_icon_files}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PADWATCH_ICON_DIR}
@@ -34,7 +32,6 @@ add_custom_command(
   COMMENT "Making the desktop icons from the pad picture"
   VERBATIM)
 add_custom_target(padwatch_icons ALL DEPENDS ${padwatch_icon_files})
-endif()
 
 # Install tree.
 set(PADWATCH_INSTALL_PKGDATADIR ${CMAKE_INSTALL_DATADIR}/padwatch)

@@ -6,15 +6,7 @@
 #include <vector>
 
 #include "png_writer.h"
-
-// A private Xvfb server on a display number it picked itself, so parallel tests never meet.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;  // ":N"
-};
-
-bool StartXServer(XServer& server, std::string& error);
-void StopXServer(XServer& server);
+#include "testkit_process.h"
 
 struct ToolResult {
     int status = -1;  // exit status, or -1 when it did not exit normally in time

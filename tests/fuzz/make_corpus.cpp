@@ -5,6 +5,7 @@
 
 #include "png_variants.h"
 #include "png_writer.h"
+#include "testkit_files.h"
 
 int main(int argc, char* argv[])
 {
@@ -15,7 +16,7 @@ int main(int argc, char* argv[])
     const std::string dir = argv[1];
     bool ok = true;
     const auto put = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        ok = WriteFileBytes(dir + "/" + name, bytes) && ok;
+        ok = WriteFile(dir + "/" + name, bytes) && ok;
     };
 
     constexpr PngKind kinds[] = {PngKind::Rgb8,       PngKind::Palette8, PngKind::Grey8, PngKind::Grey16,

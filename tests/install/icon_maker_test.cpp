@@ -10,6 +10,7 @@
 
 #include "picture_read.h"
 #include "png_writer.h"
+#include "testkit_files.h"
 
 namespace {
 
@@ -31,11 +32,9 @@ class IconMaker : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/icon-maker-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = scratch.path;
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
     int Make(const std::string& arguments)
     {
@@ -44,6 +43,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    ScratchDir scratch;
     std::string dir;
 };
 

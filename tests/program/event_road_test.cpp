@@ -10,9 +10,9 @@ namespace {
 
 constexpr Box BUTTON2_BOX = {191, 35, 24, 24};
 
-std::vector<std::string> PadZeroLines(const std::string& name)
+std::string PadZeroLines(const std::string& name)
 {
-    return Join({{"Joysticks:  1"}, OpenedLines(0, name, 2, 6, 0)});
+    return CountLine(1) + OpenedLines(0, name, 2, 6, 0);
 }
 
 TEST(EventRoad, ButtonPressAndReleaseReachReportAndWindow)
@@ -28,8 +28,7 @@ TEST(EventRoad, ButtonPressAndReleaseReachReportAndWindow)
                                          "at 9 quit\n",
                                          dir);
     ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    EXPECT_EQ(Lines(result.err),
-              Join({PadZeroLines("Road Pad"), {"STICK0] Joy Button 2 down", "STICK0] Joy Button 2 up"}}));
+    EXPECT_EQ(result.err, PadZeroLines("Road Pad") + ButtonLine(0, 2, true) + ButtonLine(0, 2, false));
 
     const RgbImage before = LoadSnap(dir + "/before.png");
     const RgbImage pressed = LoadSnap(dir + "/pressed.png");
@@ -61,7 +60,7 @@ TEST(EventRoad, PressQueuedBehindQuitIsStillHandled)
                                          "at 3 snap " + dir + "/last.png\n",
                                          dir, true);
     ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    EXPECT_EQ(Lines(result.err), Join({PadZeroLines("Late Pad"), {"STICK0] Joy Button 1 down"}}));
+    EXPECT_EQ(result.err, PadZeroLines("Late Pad") + ButtonLine(0, 1, true));
 
     // The trace shows the order the program polled them in: quit (12), then the press (10).
     std::vector<std::string> polled;
@@ -88,7 +87,7 @@ TEST(EventRoad, InputsWithoutMeaningChangeNothing)
                                          "at 8 quit\n",
                                          dir, true);
     ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    EXPECT_EQ(Lines(result.err), Join({{"Joysticks:  1"}, OpenedLines(0, "Quiet Pad", 4, 6, 0)}));
+    EXPECT_EQ(result.err, CountLine(1) + OpenedLines(0, "Quiet Pad", 4, 6, 0));
     EXPECT_EQ(ComparePictures(ExpectedView({}), LoadSnap(dir + "/after.png")).count, 0);
     // The events did arrive: two hat moves (9), two axis moves (7), key down (2) and up (3), quit (12).
     std::multiset<int> polled;
@@ -114,9 +113,8 @@ TEST(EventRoad, RefusedFirstJoystickLeavesTheRunGoing)
                                          "at 12 quit\n",
                                          dir);
     ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    EXPECT_EQ(Lines(result.err), Join({{"Joysticks:  2", "Couldn't open joystick 0"},
-                                       OpenedLines(1, "One Pad", 3, 8, 1),
-                                       {"STICK1] Joy Button 5 down"}}));
+    EXPECT_EQ(result.err,
+              CountLine(2) + FailureLine(0) + OpenedLines(1, "One Pad", 3, 8, 1) + ButtonLine(1, 5, true));
     EXPECT_EQ(ComparePictures(ExpectedView({}), LoadSnap(dir + "/bare.png")).count, 0);
     EXPECT_EQ(ComparePictures(ExpectedView(WithButton(5)), LoadSnap(dir + "/marked.png")).count, 0);
 }

@@ -4,21 +4,6 @@
 
 #include <gtest/gtest.h>
 
-std::vector<std::string> OpenedLines(int index, const std::string& name, int axes, int buttons, int balls)
-{
-    return {"Opened Joystick " + std::to_string(index), "Name: " + name,
-            "Number of Axes: " + std::to_string(axes), "Number of Buttons: " + std::to_string(buttons),
-            "Number of Balls: " + std::to_string(balls)};
-}
-
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
-{
-    std::vector<std::string> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 RunResult RunScenario(const std::string& scenario, const std::string& scratchDir, bool trace)
 {
     RunSpec setup;

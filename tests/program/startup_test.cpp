@@ -14,23 +14,23 @@ struct StartupCase {
     std::vector<std::string> omit;   // pictures left out of the working folder
     bool textAsBullseye;             // a text file in the bullseye's place
     std::vector<std::pair<std::string, std::string>> env;
-    std::vector<std::string> expectedErr;
+    std::string expectedErr;
     int expectedStatus;
 };
 
 const StartupCase STARTUP_CASES[] = {
-    {"PadPictureMissing", ONE_PAD, {"dorvane.png"}, false, {}, {"Can't load image set!"}, 1},
-    {"ArrowSheetMissing", ONE_PAD, {"arrowed.png"}, false, {}, {"Can't load image set!"}, 1},
-    {"BullseyeMissing", ONE_PAD, {"bullseye.png"}, false, {}, {"Can't load image set!"}, 1},
-    {"BullseyeNotAPicture", ONE_PAD, {}, true, {}, {"Can't load image set!"}, 1},
-    {"NoJoystick", "", {}, false, {}, {"No joysticks available."}, 2},
+    {"PadPictureMissing", ONE_PAD, {"dorvane.png"}, false, {}, "Can't load image set!\n", 1},
+    {"ArrowSheetMissing", ONE_PAD, {"arrowed.png"}, false, {}, "Can't load image set!\n", 1},
+    {"BullseyeMissing", ONE_PAD, {"bullseye.png"}, false, {}, "Can't load image set!\n", 1},
+    {"BullseyeNotAPicture", ONE_PAD, {}, true, {}, "Can't load image set!\n", 1},
+    {"NoJoystick", "", {}, false, {}, "No joysticks available.\n", 2},
     {"NoVideoMode", ONE_PAD, {}, false, {{"SDL_WINDOWID", "nonsense"}},
-     {"Couldn't set 293x196x24 video mode: Invalid SDL_WINDOWID"}, 1},
-    {"NoVideoDriver", ONE_PAD, {}, false, {{"SDL_VIDEODRIVER", "nonexistent"}}, {"Can't init SDL!"}, 255},
+     "Couldn't set 293x196x24 video mode: Invalid SDL_WINDOWID\n", 1},
+    {"NoVideoDriver", ONE_PAD, {}, false, {{"SDL_VIDEODRIVER", "nonexistent"}}, "Can't init SDL!\n", 255},
     {"OnePadUntilQuit", "pad 3 10 1 2 Test  Pad Mk II\nat 5 quit\n", {}, false, {},
-     Join({{"Joysticks:  1"}, OpenedLines(0, "Test  Pad Mk II", 3, 10, 2)}), 0},
+     CountLine(1) + OpenedLines(0, "Test  Pad Mk II", 3, 10, 2), 0},
     {"ThreePadsUntilQuit", "pad 2 6 0 0 First\npad 4 12 0 0 Second\npad 6 16 0 0 Third\nat 2 quit\n", {},
-     false, {}, Join({{"Joysticks:  3"}, OpenedLines(0, "First", 2, 6, 0)}), 0},
+     false, {}, CountLine(3) + OpenedLines(0, "First", 2, 6, 0), 0},
 };
 
 void PrintTo(const StartupCase& c, std::ostream* os)
@@ -49,7 +49,7 @@ TEST_P(Startup, WritesItsLinesAndEndsWithItsStatus)
     pictures.omit = c.omit;
     if (c.textAsBullseye) {
         const std::string text = scratch.path + "/not-a-picture.png";
-        ASSERT_TRUE(WriteTextFile(text, "this is text, not a PNG\n"));
+        ASSERT_TRUE(WriteFile(text, "this is text, not a PNG\n"));
         pictures.replace = {{"bullseye.png", text}};
     }
     RunSpec setup;
@@ -65,7 +65,7 @@ TEST_P(Startup, WritesItsLinesAndEndsWithItsStatus)
     EXPECT_FALSE(result.timedOut) << result.err;
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitStatus, c.expectedStatus) << result.err;
-    EXPECT_EQ(Lines(result.err), c.expectedErr);
+    EXPECT_EQ(result.err, c.expectedErr);
     EXPECT_EQ(result.out, "");
 }
 
@@ -85,7 +85,7 @@ TEST(StartupSignal, TerminationSignalEndsTheRunNormally)
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(Lines(result.err), Join({{"Joysticks:  1"}, OpenedLines(0, "Test Pad", 2, 6, 0)}));
+    EXPECT_EQ(result.err, CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0));
 }
 
 }  // namespace

@@ -16,31 +16,29 @@ constexpr int KEY_KP_PLUS = 270;
 constexpr int KEY_F1 = 282;
 constexpr int KEY_LSHIFT = 304;
 
-const std::vector<std::string> PAD0 = OpenedLines(0, "Pad Zero", 2, 6, 0);
-const std::vector<std::string> PAD1 = OpenedLines(1, "Pad One", 4, 10, 0);
+const std::string PAD0 = OpenedLines(0, "Pad Zero", 2, 6, 0);
+const std::string PAD1 = OpenedLines(1, "Pad One", 4, 10, 0);
 
 struct KeyCase {
     const char* name;
     bool refuseFirst;              // joystick 0 refuses to open
     std::vector<int> keys;         // key symbols, one every other frame
     int pressOn;                   // pad whose button 0 is pressed afterwards
-    std::vector<std::string> afterStart;   // lines after the start-up ones
+    std::string afterStart;   // lines after the start-up ones
 };
 
 const KeyCase KEY_CASES[] = {
-    {"MainRowDigitSwitches", false, {'1'}, 1, Join({PAD1, {"STICK1] Joy Button 0 down"}})},
-    {"KeypadDigitSwitches", false, {KEY_KP0 + 1}, 1, Join({PAD1, {"STICK1] Joy Button 0 down"}})},
-    {"MissingIndexFallsBack", false, {'1', '7'}, 1,
-     Join({PAD1, {"Couldn't open joystick 7"}, PAD1, {"STICK1] Joy Button 0 down"}})},
+    {"MainRowDigitSwitches", false, {'1'}, 1, PAD1 + ButtonLine(1, 0, true)},
+    {"KeypadDigitSwitches", false, {KEY_KP0 + 1}, 1, PAD1 + ButtonLine(1, 0, true)},
+    {"MissingIndexFallsBack", false, {'1', '7'}, 1, PAD1 + FailureLine(7) + PAD1 + ButtonLine(1, 0, true)},
     {"MissingKeypadIndexFallsBack", false, {KEY_KP0 + 1, KEY_KP0 + 9}, 1,
-     Join({PAD1, {"Couldn't open joystick 9"}, PAD1, {"STICK1] Joy Button 0 down"}})},
-    {"SameDigitReopens", false, {'0'}, 0, Join({PAD0, {"STICK0] Joy Button 0 down"}})},
-    {"BackAndForth", false, {'1', KEY_KP0}, 0, Join({PAD1, PAD0, {"STICK0] Joy Button 0 down"}})},
+     PAD1 + FailureLine(9) + PAD1 + ButtonLine(1, 0, true)},
+    {"SameDigitReopens", false, {'0'}, 0, PAD0 + ButtonLine(0, 0, true)},
+    {"BackAndForth", false, {'1', KEY_KP0}, 0, PAD1 + PAD0 + ButtonLine(0, 0, true)},
     {"OtherKeysIgnored", false,
      {KEY_A, KEY_SLASH, KEY_COLON, KEY_BELOW_KP0, KEY_KP_PERIOD, KEY_KP_PLUS, KEY_F1, KEY_LSHIFT}, 0,
-     {"STICK0] Joy Button 0 down"}},
-    {"NothingOpenNoFallBack", true, {'5', '1'}, 1,
-     Join({{"Couldn't open joystick 5"}, PAD1, {"STICK1] Joy Button 0 down"}})},
+     ButtonLine(0, 0, true)},
+    {"NothingOpenNoFallBack", true, {'5', '1'}, 1, FailureLine(5) + PAD1 + ButtonLine(1, 0, true)},
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os)
@@ -67,10 +65,8 @@ TEST_P(StickKeys, SwitchesAsTheKeysSay)
     ScratchDir scratch;
     const RunResult result = RunScenario(scenario, scratch.path);
     ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    const std::vector<std::string> start =
-        c.refuseFirst ? std::vector<std::string>{"Joysticks:  2", "Couldn't open joystick 0"}
-                      : Join({{"Joysticks:  2"}, PAD0});
-    EXPECT_EQ(Lines(result.err), Join({start, c.afterStart}));
+    const std::string start = CountLine(2) + (c.refuseFirst ? FailureLine(0) : PAD0);
+    EXPECT_EQ(result.err, start + c.afterStart);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, StickKeys, testing::ValuesIn(KEY_CASES),

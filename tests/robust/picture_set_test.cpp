@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "pad_state.h"
 #include "pad_view.h"
 #include "png_variants.h"
+#include "testkit_files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PADWATCH_ASAN 1
@@ -99,9 +101,8 @@ protected:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/padwatch-robust-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = scratch.path;
+        ASSERT_FALSE(dir.empty());
         for (int i = 0; i < IMAGE_COUNT; ++i)
             paths[i] = dir + "/" + imageFiles[i];
         for (int i = 0; i < IMAGE_COUNT; ++i)
@@ -113,18 +114,17 @@ protected:
     void TearDown() override
     {
         padState = PadState{};
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
     void WriteGoodSet(PngKind kind = PngKind::Rgb8)
     {
-        ASSERT_TRUE(WriteFileBytes(paths[IMAGE_PAD], EncodeKindPng(kind, 293, 196, PAD_COLOUR)));
-        ASSERT_TRUE(WriteFileBytes(paths[IMAGE_ARROWS], EncodeKindPng(kind, 48, 48, ARROW_COLOUR)));
-        ASSERT_TRUE(WriteFileBytes(paths[IMAGE_BULLSEYE], EncodeKindPng(kind, 24, 24, BULLSEYE_COLOUR)));
+        ASSERT_TRUE(WriteFile(paths[IMAGE_PAD], EncodeKindPng(kind, 293, 196, PAD_COLOUR)));
+        ASSERT_TRUE(WriteFile(paths[IMAGE_ARROWS], EncodeKindPng(kind, 48, 48, ARROW_COLOUR)));
+        ASSERT_TRUE(WriteFile(paths[IMAGE_BULLSEYE], EncodeKindPng(kind, 24, 24, BULLSEYE_COLOUR)));
     }
 
     static SDL_Surface* screen;
+    ScratchDir scratch;
     std::string dir;
     std::string paths[IMAGE_COUNT];
     const char* files[IMAGE_COUNT + 1] = {};
@@ -154,26 +154,26 @@ constexpr BrokenCase BROKEN_CASES[] = {
 
 void Break(const std::string& path, Breakage breakage)
 {
-    std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    std::string bytes = ReadFile(path);
     ASSERT_FALSE(bytes.empty());
     ASSERT_EQ(unlink(path.c_str()), 0);
     switch (breakage) {
     case Breakage::Missing:
         break;
     case Breakage::Empty:
-        ASSERT_TRUE(WriteFileBytes(path, {}));
+        ASSERT_TRUE(WriteFile(path, ""));
         break;
     case Breakage::Truncated:
         bytes.resize(bytes.size() / 2);
-        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        ASSERT_TRUE(WriteFile(path, bytes));
         break;
     case Breakage::RandomBytes: {
         std::uint32_t seed = 12345;
         for (auto& b : bytes) {
             seed = seed * 1103515245u + 12345u;
-            b = static_cast<std::uint8_t>(seed >> 16);
+            b = static_cast<char>(seed >> 16);
         }
-        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        ASSERT_TRUE(WriteFile(path, bytes));
         break;
     }
     case Breakage::Directory:
@@ -212,7 +212,9 @@ TEST_F(PictureSet, UnreadablePictureFailsWithEverySlotNullAndNothingLeaked)
         RecordOutcome("pictures", c.name,
                       "LoadImageSet -1 " + std::to_string(failures) + "/" + std::to_string(ROUNDS) + " times, slots " +
                           (allNull ? "all null" : "NOT null") + ", heap +" + std::to_string(grown) + " B");
-        ASSERT_EQ(std::system(("rm -rf '" + paths[c.slot] + "'").c_str()), 0);
+        std::error_code error;
+        std::filesystem::remove_all(paths[c.slot], error);
+        ASSERT_FALSE(error) << error.message();
     }
 }
 
@@ -267,7 +269,7 @@ TEST_F(PictureSet, EveryPngKindLoadsInDisplayFormatWithMagentaKeyedOut)
 TEST_F(PictureSet, OnePixelPadPictureRestoresNothingButMarksStillDraw)
 {
     WriteGoodSet();
-    ASSERT_TRUE(WriteFileBytes(paths[IMAGE_PAD], EncodeKindPng(PngKind::Rgb8, 1, 1, PAD_COLOUR)));
+    ASSERT_TRUE(WriteFile(paths[IMAGE_PAD], EncodeKindPng(PngKind::Rgb8, 1, 1, PAD_COLOUR)));
     ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
     ASSERT_EQ(images[IMAGE_PAD]->w, 1);
 
@@ -294,7 +296,7 @@ TEST_F(PictureSet, OnePixelPadPictureRestoresNothingButMarksStillDraw)
 TEST_F(PictureSet, HugeBullseyeIsClippedToTheWindow)
 {
     WriteGoodSet();
-    ASSERT_TRUE(WriteFileBytes(paths[IMAGE_BULLSEYE], EncodeKindPng(PngKind::Rgb8, 4000, 4000, BULLSEYE_COLOUR)));
+    ASSERT_TRUE(WriteFile(paths[IMAGE_BULLSEYE], EncodeKindPng(PngKind::Rgb8, 4000, 4000, BULLSEYE_COLOUR)));
     ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
     ASSERT_EQ(images[IMAGE_BULLSEYE]->w, 4000);
 

@@ -5,35 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-std::string Description(int index, const std::string& name, int axes, int buttons, int balls)
-{
-    std::ostringstream out;
-    out << "Opened Joystick " << index << "\nName: " << name << "\nNumber of Axes: " << axes
-        << "\nNumber of Buttons: " << buttons << "\nNumber of Balls: " << balls << "\n";
-    return out.str();
-}
-
-std::string ButtonLine(int stick, int button, bool down)
-{
-    return "STICK" + std::to_string(stick) + "] Joy Button " + std::to_string(button) + (down ? " down\n" : " up\n");
-}
-
-std::string FirstDifference(const std::string& expected, const std::string& actual)
-{
-    if (expected == actual)
-        return "";
-    const std::vector<std::string> want = Lines(expected);
-    const std::vector<std::string> got = Lines(actual);
-    std::size_t i = 0;
-    while (i < want.size() && i < got.size() && want[i] == got[i])
-        ++i;
-    std::ostringstream out;
-    out << "expected " << want.size() << " lines, got " << got.size() << "; first difference at line " << i + 1
-        << ": expected '" << (i < want.size() ? want[i] : "<end>") << "', got '"
-        << (i < got.size() ? got[i] : "<end>") << "'";
-    return out.str();
-}
-
 std::string Summary(const RunResult& result)
 {
     std::ostringstream out;

@@ -20,7 +20,7 @@ TEST(ProgramLoad, FloodOfButtonChangesIsReportedCompletelyAndInOrder)
     constexpr int FRAMES = 1000;
     constexpr int CHANGES = 100;
     std::string scenario = "pad 2 128 0 0 Flood Pad\n";
-    std::string expected = "Joysticks:  1\n" + Description(0, "Flood Pad", 2, 128);
+    std::string expected = CountLine(1) + OpenedLines(0, "Flood Pad", 2, 128, 0);
     // Odd frames press buttons 0..99, even frames release them: 100 distinct changes per update.
     for (int frame = 1; frame <= FRAMES; ++frame) {
         const bool down = frame % 2 == 1;
@@ -66,7 +66,7 @@ TEST(ProgramLoad, ChangesBeyondTheLibraryQueueAreCutByTheLibraryNotReordered)
     const RunResult result = RunProgram(setup);
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
 
-    const std::string header = "Joysticks:  1\n" + Description(0, "Queue Pad", 2, 255);
+    const std::string header = CountLine(1) + OpenedLines(0, "Queue Pad", 2, 255, 0);
     ASSERT_EQ(result.err.compare(0, header.size(), header), 0) << result.err;
     const std::vector<std::string> lines = Lines(result.err.substr(header.size()));
     int inOrder = 0;
@@ -105,10 +105,10 @@ std::string SoakPeriod()
 
 std::string SoakPeriodLines()
 {
-    const std::string zero = Description(0, "Soak Zero", 2, 6);
-    const std::string one = Description(1, "Soak One", 2, 6);
+    const std::string zero = OpenedLines(0, "Soak Zero", 2, 6, 0);
+    const std::string one = OpenedLines(1, "Soak One", 2, 6, 0);
     std::string lines = ButtonLine(0, 0, true) + ButtonLine(0, 0, false) + one + ButtonLine(1, 3, true) +
-                        ButtonLine(1, 3, false) + "Couldn't open joystick 7\n" + one + zero;
+                        ButtonLine(1, 3, false) + FailureLine(7) + one + zero;
     for (int i = 0; i < QUICK_SWITCHES; ++i)
         lines += i % 2 == 0 ? one : zero;
     return lines;
@@ -168,7 +168,7 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
 
     // Every complete period wrote the same lines.
-    const std::string header = "Joysticks:  2\n" + Description(0, "Soak Zero", 2, 6);
+    const std::string header = CountLine(2) + OpenedLines(0, "Soak Zero", 2, 6, 0);
     const std::string block = SoakPeriodLines();
     ASSERT_EQ(result.err.compare(0, header.size(), header), 0);
     long blocks = 0;

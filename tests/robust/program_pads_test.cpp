@@ -57,7 +57,7 @@ TEST(ProgramPads, PadsWithoutAxesOrButtonsAreDescribedAndRun)
         const RunResult result = RunScenario(scenario);
         EXPECT_EQ(result.exitStatus, 0) << Summary(result);
         const std::string expected =
-            "Joysticks:  1\n" + Description(0, "Bare Pad", c.axes, c.buttons) + c.expectedLines;
+            CountLine(1) + OpenedLines(0, "Bare Pad", c.axes, c.buttons, 0) + c.expectedLines;
         EXPECT_EQ(FirstDifference(expected, result.err), "");
         RecordOutcome("pads", c.name, Summary(result) + ", described with " + std::to_string(c.axes) + " axes and " +
                                           std::to_string(c.buttons) + " buttons, only the scripted button lines");
@@ -72,7 +72,7 @@ TEST(ProgramPads, HighButtonsOfA255ButtonPadAreReportedButNeverShown)
     const std::string snap = scratch.path + "/high.png";
     const int high[] = {6, 7, 100, 128, 200, 253, 254};
     std::string scenario = "pad 2 255 0 0 Many Buttons\n";
-    std::string expected = "Joysticks:  1\n" + Description(0, "Many Buttons", 2, 255);
+    std::string expected = CountLine(1) + OpenedLines(0, "Many Buttons", 2, 255, 0);
     for (int b : high) {
         scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
         expected += ButtonLine(0, b, true);
@@ -108,7 +108,7 @@ TEST(ProgramPads, ExtremeAxisValuesAndHighAxisNumbers)
                                  "at 11 quit\n";
     const RunResult result = RunScenario(scenario);
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
-    EXPECT_EQ(FirstDifference("Joysticks:  1\n" + Description(0, "Many Axes", 255, 1), result.err), "");
+    EXPECT_EQ(FirstDifference(CountLine(1) + OpenedLines(0, "Many Axes", 255, 1, 0), result.err), "");
 
     ViewFlags none;
     ViewFlags upLeft;
@@ -142,11 +142,11 @@ TEST(ProgramPads, UnpluggedPadThenDigitsKeepsRunning)
                                  "at 19 quit\n";
     const RunResult result = RunScenario(scenario);
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
-    const std::string first = Description(0, "First Pad", 2, 4);
-    const std::string second = Description(1, "Second Pad", 2, 5);
-    const std::string expected = "Joysticks:  2\n" + first + ButtonLine(0, 1, true) + ButtonLine(0, 1, false) +
+    const std::string first = OpenedLines(0, "First Pad", 2, 4, 0);
+    const std::string second = OpenedLines(1, "Second Pad", 2, 5, 0);
+    const std::string expected = CountLine(2) + first + ButtonLine(0, 1, true) + ButtonLine(0, 1, false) +
                                  first + second + ButtonLine(1, 3, true) + ButtonLine(1, 3, false) + first +
-                                 "Couldn't open joystick 2\n" + first + second;
+                                 FailureLine(2) + first + second;
     EXPECT_EQ(FirstDifference(expected, result.err), "") << result.err;
     RecordOutcome("pads", "pad unplugged while monitored, then digits 0, 1, (unplug 1) 0, 2, 1",
                   Summary(result) + "; the held button's up line on unplugging; SDL still opens an unplugged "
@@ -160,7 +160,7 @@ TEST(ProgramKeys, OnlyDigitsOfEitherRowAct)
 {
     constexpr int SDLK_LAST_12 = 323;  // SDL 1.2's key symbols are 0 .. SDLK_LAST - 1
     std::string scenario = "pad 2 4 0 0 Pad Zero\npad 2 4 0 0 Pad One\n";
-    std::string expected = "Joysticks:  2\n" + Description(0, "Pad Zero", 2, 4);
+    std::string expected = CountLine(2) + OpenedLines(0, "Pad Zero", 2, 4, 0);
     int current = 0;
     int acted = 0;
     for (int sym = 0; sym < SDLK_LAST_12; ++sym) {
@@ -174,11 +174,11 @@ TEST(ProgramKeys, OnlyDigitsOfEitherRowAct)
             continue;
         ++acted;
         if (digit <= 1) {
-            expected += Description(digit, digit == 0 ? "Pad Zero" : "Pad One", 2, 4);
+            expected += OpenedLines(digit, digit == 0 ? "Pad Zero" : "Pad One", 2, 4, 0);
             current = digit;
         } else {
-            expected += "Couldn't open joystick " + std::to_string(digit) + "\n" +
-                        Description(current, current == 0 ? "Pad Zero" : "Pad One", 2, 4);
+            expected += FailureLine(digit) +
+                        OpenedLines(current, current == 0 ? "Pad Zero" : "Pad One", 2, 4, 0);
         }
     }
     // The last digit keys leave pad 1 monitored: its button lines carry its number.

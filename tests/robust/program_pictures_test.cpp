@@ -36,24 +36,24 @@ constexpr BrokenCase BROKEN_CASES[] = {
 
 bool Break(const std::string& path, Breakage breakage)
 {
-    std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    std::string bytes = ReadFile(path);
     if (bytes.empty() || unlink(path.c_str()) != 0)
         return false;
     switch (breakage) {
     case Breakage::Missing:
         return true;
     case Breakage::Empty:
-        return WriteFileBytes(path, {});
+        return WriteFile(path, "");
     case Breakage::Truncated:
         bytes.resize(bytes.size() / 2);
-        return WriteFileBytes(path, bytes);
+        return WriteFile(path, bytes);
     case Breakage::RandomBytes: {
         std::uint32_t seed = 2024;
         for (auto& b : bytes) {
             seed = seed * 1664525u + 1013904223u;
-            b = static_cast<std::uint8_t>(seed >> 24);
+            b = static_cast<char>(seed >> 24);
         }
-        return WriteFileBytes(path, bytes);
+        return WriteFile(path, bytes);
     }
     case Breakage::Directory:
         return mkdir(path.c_str(), 0755) == 0;
@@ -158,13 +158,13 @@ TEST(ProgramPictures, ReadablePicturesOfAnyKindAndSizeRunToTheEnd)
         const Picture pictures[3] = {c.pad, c.arrows, c.bullseye};
         for (int i = 0; i < 3; ++i) {
             const Picture& p = pictures[i];
-            ASSERT_TRUE(WriteFileBytes(work + "/" + PICTURE_NAMES[i],
+            ASSERT_TRUE(WriteFile(work + "/" + PICTURE_NAMES[i],
                                    EncodeKindPng(p.kind, p.width, p.height, i == 0 ? PAD_FILL : MARK_FILL)));
         }
 
         // Every mark on at once, snapped, then all off again.
         std::string scenario = ONE_PAD;
-        std::string expected = "Joysticks:  1\n" + Description(0, PAD_NAME, 2, 6);
+        std::string expected = CountLine(1) + OpenedLines(0, PAD_NAME, 2, 6, 0);
         for (int b = 0; b < 6; ++b) {
             scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
             expected += ButtonLine(0, b, true);

@@ -33,7 +33,7 @@ MemcheckRun RunUnderValgrind(const std::string& scenario, const std::string& wor
                                " --log-file=" + logPath + " env LD_PRELOAD=" + PreloadLibrary() + " " +
                                PadwatchExecutable() + "\n";
     MemcheckRun run;
-    if (!WriteTextFile(wrapper, script) || chmod(wrapper.c_str(), 0755) != 0)
+    if (!WriteFile(wrapper, script) || chmod(wrapper.c_str(), 0755) != 0)
         return run;
     RunSpec setup;
     setup.scenario = scenario;
@@ -42,7 +42,7 @@ MemcheckRun RunUnderValgrind(const std::string& scenario, const std::string& wor
     setup.executable = wrapper;
     setup.timeoutSeconds = 240;
     run.result = RunProgram(setup);
-    run.log = ReadTextFile(logPath);
+    run.log = ReadFile(logPath);
     return run;
 }
 
@@ -114,17 +114,17 @@ TEST(ProgramMemcheck, NoInvalidAccessOrDefiniteLeak)
         std::string work = MakeWorkDir(scratch.path);
         ASSERT_FALSE(work.empty());
         if (c.pictures == Pictures::OddSizes) {
-            ASSERT_TRUE(WriteFileBytes(work + "/dorvane.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {30, 60, 120})));
-            ASSERT_TRUE(WriteFileBytes(work + "/arrowed.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {240, 200, 0})));
+            ASSERT_TRUE(WriteFile(work + "/dorvane.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {30, 60, 120})));
+            ASSERT_TRUE(WriteFile(work + "/arrowed.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {240, 200, 0})));
             ASSERT_TRUE(
-                WriteFileBytes(work + "/bullseye.png", EncodeKindPng(PngKind::Rgb8, 4000, 4000, {200, 20, 30})));
+                WriteFile(work + "/bullseye.png", EncodeKindPng(PngKind::Rgb8, 4000, 4000, {200, 20, 30})));
         }
         if (c.pictures == Pictures::HalfBullseye) {
             const std::string path = work + "/bullseye.png";
-            std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+            std::string bytes = ReadFile(path);
             ASSERT_FALSE(bytes.empty());
             bytes.resize(bytes.size() / 2);
-            ASSERT_TRUE(WriteFileBytes(path, bytes));
+            ASSERT_TRUE(WriteFile(path, bytes));
         }
         const MemcheckRun run = RunUnderValgrind(c.scenario, work);
         const Figures figures = Parse(run.log);

@@ -7,9 +7,13 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "testkit_files.h"
+#include "testkit_process.h"
 
 // ---- Where things are (compiled in from the build) ----
 
@@ -19,16 +23,7 @@ std::string PreloadLibrary();
 std::string PictureDataDir();                   // the source data/ folder
 extern const char* const PICTURE_NAMES[3];      // "dorvane.png", "arrowed.png", "bullseye.png"
 
-// ---- Scratch folders ----
-
-// A fresh folder under $TMPDIR (or /tmp), removed with all it holds when the value goes.
-struct ScratchDir {
-    std::string path;
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-};
+// ---- Working folders ----
 
 struct WorkDirSpec {
     std::vector<std::string> omit;                                   // picture names left out
@@ -40,8 +35,18 @@ struct WorkDirSpec {
 std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& setup = {},
                         const std::string& name = "work");
 
-bool WriteTextFile(const std::string& path, const std::string& text);
-std::string ReadTextFile(const std::string& path);   // empty when missing
+// ---- What the program writes to standard error, each line with its '\n' ----
+
+std::string CountLine(int count);                     // "Joysticks:  <count>"
+std::string OpenedLines(int index, const std::string& name, int axes, int buttons, int balls);   // five lines
+std::string FailureLine(int index);                   // "Couldn't open joystick <index>"
+std::string ButtonLine(int stick, int button, bool down);
+
+// Text split at '\n'; a last line without '\n' is kept.
+std::vector<std::string> Lines(const std::string& text);
+
+// "" when equal, else where the two texts part (line number, both lines) and the line counts.
+std::string FirstDifference(const std::string& expected, const std::string& actual);
 
 // ---- One run ----
 
@@ -74,9 +79,6 @@ struct RunResult {
 // Runs to the end (the scenario should quit), killing it after the timeout.
 RunResult RunProgram(const RunSpec& setup);
 
-// Text split at '\n'; a last line without '\n' is kept.
-std::vector<std::string> Lines(const std::string& text);
-
 // ---- The asynchronous form ----
 
 struct RunningProgram {
@@ -87,7 +89,7 @@ struct RunningProgram {
     std::string err;
     std::string out;
     std::size_t errMatched = 0;   // WaitForLine looks only past the last line it matched
-    std::string ownScratch;       // private scratch folder to remove, if the kit made one
+    std::unique_ptr<ScratchDir> ownScratch;   // the run's private scratch folder, if the kit made one
     std::string scratchDir;
     std::string controlPath;
     std::string statusPath;

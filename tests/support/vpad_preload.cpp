@@ -19,6 +19,7 @@
 #include <SDL.h>
 
 #include "png_writer.h"
+#include "testkit_files.h"
 #include "vpad_script.h"
 #include "vpad_sdl2.h"
 
@@ -98,18 +99,6 @@ void FlushFiles()
     FlushFiles();
     std::fprintf(stderr, "vpad: %s\n", why.c_str());
     _exit(BAD_SCRIPT_STATUS);
-}
-
-bool ReadWhole(const char* path, std::string& text)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return false;
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        text.append(chunk, got);
-    std::fclose(file);
-    return true;
 }
 
 void PushEvent(SDL_Event& event)
@@ -295,7 +284,7 @@ void Setup()
     if (const char* path = std::getenv("VPAD_SCRIPT")) {
         std::string text;
         std::string error;
-        if (!ReadWhole(path, text))
+        if (!ReadFile(path, text))
             Die(std::string("can't read VPAD_SCRIPT ") + path);
         if (!ParseVpadScenario(text, scenario, error))
             Die(std::string(path) + ": " + error);

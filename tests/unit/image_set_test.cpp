@@ -12,7 +12,7 @@
 #include "pixels.h"
 #include "png_writer.h"
 #include "surface_interpose.h"
-#include "temp_dir.h"
+#include "testkit_files.h"
 
 namespace {
 
@@ -42,6 +42,7 @@ RgbaPicture Gradient(int width, int height, Uint8 blue, std::vector<std::pair<in
 constexpr Rgb canvas = {10, 20, 30};
 
 struct ImageSetTest : testing::Test {
+    ScratchDir scratch;
     std::string dir;
     std::vector<RgbaPicture> pictures;
     std::string good[3];
@@ -55,7 +56,7 @@ struct ImageSetTest : testing::Test {
         if (SDL_GetVideoSurface() == nullptr) {
             ASSERT_NE(SDL_SetVideoMode(293, 196, 24, SDL_ANYFORMAT), nullptr) << SDL_GetError();
         }
-        dir = MakeTempDir();
+        dir = scratch.path;
         ASSERT_FALSE(dir.empty());
         pictures = {Gradient(7, 5, 7, {{1, 1}, {6, 4}}), Gradient(6, 4, 99, {{0, 0}}), Gradient(3, 3, 200, {{1, 1}})};
         const char* names[3] = {"pad.png", "sheet.png", "mark.png"};
@@ -65,14 +66,10 @@ struct ImageSetTest : testing::Test {
         }
         missing = dir + "/absent.png";
         text = dir + "/text.png";
-        std::FILE* file = std::fopen(text.c_str(), "w");
-        ASSERT_NE(file, nullptr);
-        std::fputs("this is not a picture\n", file);
-        std::fclose(file);
+        ASSERT_TRUE(WriteFile(text, "this is not a picture\n"));
         surfaceCalls = {};
         FillSlotsWithMarks();
     }
-    void TearDown() override { RemoveTempDir(dir); }
 
     SDL_Surface* Mark(int i) { return reinterpret_cast<SDL_Surface*>(&marks[i]); }
     void FillSlotsWithMarks()

@@ -11,7 +11,7 @@
 #include "pad_state.h"
 #include "pad_view.h"
 #include "picture_access.h"
-#include "temp_dir.h"
+#include "testkit_files.h"
 #include "update_rects_interpose.h"
 #include "view_model.h"
 
@@ -117,6 +117,7 @@ std::string Describe(const std::vector<SDL_Rect>& rects)
 }
 
 struct PadViewTest : testing::Test {
+    ScratchDir scratch;
     std::string dir;
     std::string names[IMAGE_COUNT];
     const char* files[IMAGE_COUNT + 1] = {};
@@ -138,12 +139,11 @@ struct PadViewTest : testing::Test {
             FreeImageSet(files, images);
         for (SDL_Surface*& slot : images)
             slot = nullptr;
-        RemoveTempDir(dir);
     }
 
     void LoadFixtures()
     {
-        dir = MakeTempDir();
+        dir = scratch.path;
         ASSERT_FALSE(dir.empty());
         pictures = {FixturePad(), FixtureArrows(), FixtureBullseye()};
         const RgbaPicture* sources[IMAGE_COUNT] = {&pictures.pad, &pictures.arrows, &pictures.bullseye};
