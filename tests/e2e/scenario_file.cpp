@@ -1,6 +1,6 @@
 #include "scenario_file.h"
 
-#include <fstream>
+#include "testkit.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ std::string BaseName(const std::string& path)
 
 bool ReadScenario(const std::string& path, Scenario& scenario, std::string& error)
 {
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!ReadFile(path, text)) {
         error = "can't read " + path;
         return false;
     }
@@ -39,8 +39,9 @@ bool ReadScenario(const std::string& path, Scenario& scenario, std::string& erro
 
     bool haveExit = false;
     bool inTranscript = false;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    int number = 0;
+    for (const std::string& line : Lines(text)) {
+        ++number;
         if (inTranscript) {
             scenario.transcript.push_back(line);
             continue;

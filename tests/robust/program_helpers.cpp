@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 
-#include <fstream>
 #include <sstream>
 
 std::string Summary(const RunResult& result)
@@ -21,8 +20,7 @@ std::string Summary(const RunResult& result)
 
 long ResidentKb(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
+    for (const std::string& line : Lines(ReadFile("/proc/" + std::to_string(pid) + "/status"))) {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6));
     }

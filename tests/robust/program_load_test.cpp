@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -118,11 +117,7 @@ constexpr long OPENINGS_PER_PERIOD = 4 + QUICK_SWITCHES;  // the first three key
 
 long CountLines(const std::string& path)
 {
-    std::ifstream in(path);
-    long count = 0;
-    for (std::string line; std::getline(in, line);)
-        ++count;
-    return count;
+    return static_cast<long>(Lines(ReadFile(path)).size());
 }
 
 struct Sample {
