@@ -8,12 +8,6 @@
 #include "png_writer.h"
 #include "testkit_process.h"
 
-struct ToolResult {
-    int status = -1;  // exit status, or -1 when it did not exit normally in time
-    std::string out;
-    std::string err;
-};
-
 // Runs an X client (xdotool, xwd, ...) on the display and waits for it.
 ToolResult RunXTool(const std::string& display, const std::vector<std::string>& argv, int timeoutMs = 10000);
 

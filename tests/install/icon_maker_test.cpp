@@ -2,15 +2,13 @@
 // glow and magenta go transparent, the pad keeps its colours and fills the square.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "picture_read.h"
 #include "png_writer.h"
 #include "testkit_files.h"
+#include "testkit_process.h"
 
 namespace {
 
@@ -36,11 +34,15 @@ protected:
         ASSERT_FALSE(dir.empty());
     }
 
-    int Make(const std::string& arguments)
+    // The maker's exit status, or -1 when it did not exit by itself.
+    int Make(const std::vector<std::string>& arguments)
     {
-        const std::string command = std::string("'") + MAKE_ICON + "' " + arguments + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ChildSpec maker;
+        maker.argv = {MAKE_ICON};
+        maker.argv.insert(maker.argv.end(), arguments.begin(), arguments.end());
+        maker.env = EnvironmentWith({});
+        const ChildEnd end = WaitChild(StartChild(maker), 60);
+        return end.killed || end.signal != 0 ? -1 : end.exitStatus;
     }
 
     ScratchDir scratch;
@@ -57,7 +59,7 @@ TEST_F(IconMaker, ClearsTheBackdropAndFillsTheSquareWithThePad)
     Fill(pad, 10, 10, 100, 40, 150, 150, 150);
     Fill(pad, 55, 25, 10, 10, 255, 0, 255);
     ASSERT_TRUE(WritePng(dir + "/pad.png", pad));
-    ASSERT_EQ(Make("'" + dir + "/pad.png' '" + dir + "' 48 64"), 0);
+    ASSERT_EQ(Make({dir + "/pad.png", dir, "48", "64"}), 0);
 
     for (int size : {48, 64}) {
         SCOPED_TRACE(size);
@@ -107,14 +109,14 @@ TEST_F(IconMaker, RefusesBadArguments)
     ASSERT_TRUE(WritePng(dir + "/pad.png", MakePicture(20, 10, 1, 2, 3)));
     const struct {
         const char* why;
-        std::string arguments;
+        std::vector<std::string> arguments;
         int status;
     } cases[] = {
-        {"no sizes", "'" + dir + "/pad.png' '" + dir + "'", 2},
-        {"size not a number", "'" + dir + "/pad.png' '" + dir + "' 4x", 2},
-        {"size too small", "'" + dir + "/pad.png' '" + dir + "' 8", 2},
-        {"no picture", "'" + dir + "/none.png' '" + dir + "' 48", 1},
-        {"no output folder", "'" + dir + "/pad.png' '" + dir + "/none' 48", 1},
+        {"no sizes", {dir + "/pad.png", dir}, 2},
+        {"size not a number", {dir + "/pad.png", dir, "4x"}, 2},
+        {"size too small", {dir + "/pad.png", dir, "8"}, 2},
+        {"no picture", {dir + "/none.png", dir, "48"}, 1},
+        {"no output folder", {dir + "/pad.png", dir + "/none", "48"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

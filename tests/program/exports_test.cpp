@@ -1,9 +1,9 @@
 // The executable's dynamic symbol table: the two image-set functions under their
 // plain names, and nothing else of the program's own.
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,21 @@
 
 namespace {
 
-std::string CommandOutput(const std::string& command)
+std::string CommandOutput(const std::vector<std::string>& argv)
 {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        output.append(chunk, got);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return output;
+    const ToolResult result = RunTool(argv, EnvironmentWith({}), 60);
+    EXPECT_EQ(result.status, 0) << argv[0] << ": " << result.err;
+    return result.out;
+}
+
+// Paths separated by blanks, as the build hands them over.
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
 }
 
 // The third column of nm's lines: the symbol names.
@@ -42,10 +46,12 @@ std::set<std::string> SymbolNames(const std::string& listing)
 // program's own objects define are checked.
 TEST(Exports, OnlyTheImageSetFunctionsUndecorated)
 {
-    const std::string exportedListing = CommandOutput("nm -D --defined-only '" + PadwatchExecutable() + "'");
+    const std::string exportedListing = CommandOutput({"nm", "-D", "--defined-only", PadwatchExecutable()});
     const std::set<std::string> exported = SymbolNames(exportedListing);
-    const std::set<std::string> own =
-        SymbolNames(CommandOutput("nm --defined-only --extern-only " PADWATCH_OWN_OBJECTS " 2>/dev/null"));
+    std::vector<std::string> listOwn = {"nm", "--defined-only", "--extern-only"};
+    for (const std::string& object : Words(PADWATCH_OWN_OBJECTS))
+        listOwn.push_back(object);
+    const std::set<std::string> own = SymbolNames(CommandOutput(listOwn));
     ASSERT_TRUE(own.count("LoadImageSet") != 0 && own.count("main") != 0) << "no object listing";
 
     std::set<std::string> ownExported;

@@ -43,6 +43,15 @@ ChildEnd WaitChild(pid_t pid, double seconds, rusage* usage = nullptr);
 // SIGTERM, then WaitChild.
 ChildEnd StopChild(pid_t pid, double seconds);
 
+struct ToolResult {
+    int status = -1;   // exit status, or -1 when it did not exit by itself in time
+    std::string out;
+    std::string err;
+};
+
+// Runs a tool to its end with its output captured, killing it after `seconds`.
+ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env, double seconds);
+
 // A private Xvfb server on a display number it picked itself, so parallel runs never meet.
 struct XServer {
     pid_t pid = -1;
