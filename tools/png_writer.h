@@ -4,15 +4,7 @@
 #include <string>
 #include <vector>
 
-// A picture in memory: width * height pixels, each R, G, B, A bytes, row by row.
-struct RgbaPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-RgbaPicture MakePicture(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                        std::uint8_t a = 255);
+#include "picture.h"
 
 // Writes an 8-bit RGB PNG (or RGBA when withAlpha); returns false on any I/O failure.
 bool WritePng(const std::string& path, const RgbaPicture& picture, bool withAlpha = false);

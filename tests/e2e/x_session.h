@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "png_writer.h"
-
 // A private Xvfb server on a display number it picked itself, so parallel tests never meet.
 struct XServer {
     pid_t pid = -1;
@@ -22,7 +20,7 @@ struct ToolResult {
     std::string err;
 };
 
-// Runs an X client (xdotool, xwd, ...) on the display and waits for it.
+// Runs an X client (xdotool, ...) on the display and waits for it.
 ToolResult RunXTool(const std::string& display, const std::vector<std::string>& argv, int timeoutMs = 10000);
 
 // A client left running (a window to take the focus away); stopped by StopXClient.
@@ -31,6 +29,3 @@ void StopXClient(pid_t pid);
 
 // The id of the first mapped window of that WM_CLASS, waiting up to timeoutMs; "" if none.
 std::string FindWindowByClass(const std::string& display, const std::string& wmClass, int timeoutMs);
-
-bool CaptureWindow(const std::string& display, const std::string& window, RgbaPicture& picture,
-                   std::string& error);
