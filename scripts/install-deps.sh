@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config zlib1g-dev
   libsdl1.2-compat-dev libsdl-image1.2-dev libsdl2-dev
   libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-apps
+  xvfb xdotool x11-apps libx11-dev apngasm
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind
 )
 
