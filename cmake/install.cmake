@@ -9,8 +9,9 @@ get_filename_component(PADWATCH_LAUNCHER_TEMPLATE ${PADWATCH_LAUNCHER_TEMPLATE} 
 get_filename_component(PADWATCH_DESKTOP_TEMPLATE ${PADWATCH_DESKTOP_TEMPLATE} ABSOLUTE)
 
 # Build tree: <build>/padwatch-launch runs <build>/padwatch from the source pictures.
-set(PADWATCH_LAUNCH_DATA_DIR ${PADWATCH_DATA_DIR})
-set(PADWATCH_LAUNCH_EXECUTABLE "$<TARGET_FILE:padwatch>")
+include(${CMAKE_CURRENT_LIST_DIR}/shell_quote.cmake)
+padwatch_shell_quote(PADWATCH_LAUNCH_DATA_DIR_SH "${PADWATCH_DATA_DIR}")
+padwatch_shell_quote(PADWATCH_LAUNCH_EXECUTABLE_SH "$<TARGET_FILE:padwatch>")
 configure_file(${PADWATCH_LAUNCHER_TEMPLATE} ${CMAKE_BINARY_DIR}/launcher/padwatch-launch.gen @ONLY)
 file(GENERATE
   OUTPUT ${CMAKE_BINARY_DIR}/padwatch-launch
@@ -71,14 +72,14 @@ install(CODE "
   # One staging folder per destination, so concurrent installs don't collide.
   string(MD5 padwatch_stage_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   set(padwatch_stage \"${CMAKE_BINARY_DIR}/launcher/stage-\${padwatch_stage_key}\")
-  set(PADWATCH_LAUNCH_DATA_DIR \"${padwatch_data_expr}\")
-  set(PADWATCH_LAUNCH_EXECUTABLE \"${padwatch_exe_expr}/padwatch\")
-  set(PADWATCH_LAUNCHER \"${padwatch_bin_expr}/padwatch\")
-  configure_file(\"${PADWATCH_LAUNCHER_TEMPLATE}\" \"\${padwatch_stage}/padwatch\" @ONLY)
-  configure_file(\"${PADWATCH_DESKTOP_TEMPLATE}\" \"\${padwatch_stage}/padwatch.desktop\" @ONLY)
-  file(INSTALL DESTINATION \"${padwatch_bin_expr}\" TYPE PROGRAM FILES \"\${padwatch_stage}/padwatch\")
-  file(INSTALL DESTINATION \"${padwatch_apps_expr}\" TYPE FILE FILES \"\${padwatch_stage}/padwatch.desktop\")
+  set(padwatch_template_dir \"${PROJECT_SOURCE_DIR}/launcher\")
+  set(padwatch_version \"${PROJECT_VERSION}\")
+  set(padwatch_data_dir \"${padwatch_data_expr}\")
+  set(padwatch_program_dir \"${padwatch_exe_expr}\")
+  set(padwatch_bin_dir \"${padwatch_bin_expr}\")
+  set(padwatch_apps_dir \"${padwatch_apps_expr}\")
 ")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_launcher.cmake)
 
 # Paths the demo script (scripts/demo.sh) takes from the build.
 if(TARGET vpad_preload)

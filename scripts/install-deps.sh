@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need;
-# does nothing when they are all present already.
+# Installs the Debian 12 packages that building and running need, or with
+# --test also those the tests need; does nothing when they are all present.
 set -euo pipefail
 
-packages=(
+run_packages=(
   cmake ninja-build g++ pkg-config zlib1g-dev
-  libsdl1.2-compat-dev libsdl-image1.2-dev libsdl2-dev
-  libgtest-dev libbenchmark-dev
+  libsdl1.2-compat-dev libsdl-image1.2-dev
+)
+test_packages=(
+  libsdl2-dev libgtest-dev libbenchmark-dev
   xvfb xdotool x11-apps
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind
 )
+
+packages=("${run_packages[@]}")
+case ${1:-} in
+  --test) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 64 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
