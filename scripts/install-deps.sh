@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and running need, or with
-# --test also those the tests need; does nothing when they are all present.
+# Installs the Debian 12 packages that building and running need; with --package
+# also those that making the Debian package needs, with --test everything the
+# tests need (the package's included). Does nothing when they are all present.
 set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config zlib1g-dev
   libsdl1.2-compat-dev libsdl-image1.2-dev
 )
+package_packages=(dpkg-dev file)
 test_packages=(
+  mmdebstrap lintian desktop-file-utils appstream man-db
   libsdl2-dev libgtest-dev libbenchmark-dev
   xvfb xdotool x11-apps
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind
@@ -15,9 +18,10 @@ test_packages=(
 
 packages=("${run_packages[@]}")
 case ${1:-} in
-  --test) packages+=("${test_packages[@]}") ;;
+  --package) packages+=("${package_packages[@]}") ;;
+  --test) packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
   "") ;;
-  *) echo "usage: $0 [--test]" >&2; exit 64 ;;
+  *) echo "usage: $0 [--package | --test]" >&2; exit 64 ;;
 esac
 
 missing=()
