@@ -57,7 +57,7 @@ cp "$deb" "$root/tmp/"
 package=/tmp/$(basename "$deb")
 in_root apt-get update -q >"$work/apt.log" 2>&1 || fail "apt-get update in the root failed"
 in_root apt-get install -y -q "$package" >>"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install $package failed"; }
-in_root dpkg-query -W -f='${Status}\n' libsdl1.2debian | grep -q "install ok installed" ||
+in_root dpkg-query -W -f="\${Status}\n" libsdl1.2debian | grep -q "install ok installed" ||
     fail "apt did not pick the classic libsdl1.2debian"
 
 # runs <case> <status> <expected report> [VAR=value...]: padwatch from PATH, from /.
@@ -69,7 +69,8 @@ run() {
     status=$?
     [ "$status" -eq "$want" ] || fail "$name: exit status $status, expected $want"
     [ "$(cat "$work/$name.err")" = "$report" ] || fail "$name: report differs:
-$(cat "$work/$name.err")"
+$(cat "$work/$name.err")
+(the X server on $display logged: $(cat "$work/xvfb.log"))"
     [ ! -s "$work/$name.out" ] || fail "$name: wrote to standard output"
 }
 
@@ -79,7 +80,7 @@ in_root padwatch --version >"$work/version" 2>&1 || fail "padwatch --version fai
 grep -qx "padwatch $(dpkg-deb -f "$deb" Version)" "$work/version" || fail "--version says $(cat "$work/version")"
 
 in_root apt-get install -y -q libsdl1.2-compat-shim >>"$work/apt.log" 2>&1 || fail "installing libsdl1.2-compat-shim failed"
-in_root dpkg-query -W -f='${Status}\n' libsdl1.2debian 2>/dev/null | grep -q "install ok installed" &&
+in_root dpkg-query -W -f="\${Status}\n" libsdl1.2debian 2>/dev/null | grep -q "install ok installed" &&
     fail "libsdl1.2debian is still installed beside the shim"
 cp "$preload" "$root/tmp/vpad_preload.so"
 cat >"$root/tmp/pad.txt" <<'SCENARIO'
