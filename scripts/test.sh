@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
-scripts/build.sh
+# Tests on, even where build/ was configured without them (for the package, say).
+scripts/build.sh -DBUILD_TESTING=ON
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 # The whole suite again with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; their
