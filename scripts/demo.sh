@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 pattern=$PWD/demo/pattern.txt
 
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 # The virtual pads come from the tests' preload library, so tests stay on.
 cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build_dir" --target padwatch vpad_preload >/dev/null

@@ -51,6 +51,14 @@ std::string TestName(const testing::TestParamInfo<std::string>& info)
     return name;
 }
 
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -275,8 +283,8 @@ TEST_P(WholeProgram, Scenario)
     setup.headless = false;
     setup.timeoutSeconds = RUN_TIMEOUT_S;
     setup.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.display}};
-    if (!scenario.launcher)
-        setup.env.emplace_back("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+    setup.preload = scenario.preload;
+    setup.control = scenario.preload;
     for (const std::string& setting : scenario.setEnv) {
         const std::string name = setting.substr(0, setting.find('='));
         setup.env.erase(std::remove_if(setup.env.begin(), setup.env.end(),
@@ -310,6 +318,16 @@ TEST_P(WholeProgram, Scenario)
         work.omit = scenario.leftOut;
         setup.workDir = MakeWorkDir(scratch.path, work);
         ASSERT_FALSE(setup.workDir.empty()) << "can't make the working folder";
+    }
+    if (!scenario.closedStreams.empty()) {
+        // A shell closes them and becomes the program, as `padwatch 2>&-` does.
+        const std::string program = setup.executable.empty() ? PadwatchExecutable() : setup.executable;
+        std::string script = "#!/bin/sh\nexec " + ShellQuoted(program);
+        for (const int stream : scenario.closedStreams)
+            script += " " + std::to_string(stream) + (stream == 0 ? "<&-" : ">&-");
+        setup.executable = scratch.path + "/closed-streams.sh";
+        ASSERT_TRUE(WriteTextFile(setup.executable, script + "\n"));
+        fs::permissions(setup.executable, fs::perms::owner_all);
     }
 
     RunningProgram running;
