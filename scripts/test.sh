@@ -2,8 +2,9 @@
 # Installs what is missing, builds and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
+scripts/install-deps.sh --test
+# Tests on, even where build/ was configured without them (for the package, say).
+scripts/build.sh -DBUILD_TESTING=ON
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 # The whole suite again with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; their

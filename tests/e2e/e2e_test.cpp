@@ -12,6 +12,7 @@
 #include "png_writer.h"
 #include "scenario_file.h"
 #include "testkit.h"
+#include "x_capture.h"
 #include "x_session.h"
 
 namespace {
@@ -48,6 +49,14 @@ std::string TestName(const testing::TestParamInfo<std::string>& info)
     std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
                     '_');
     return name;
+}
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 std::string Joined(const std::vector<std::string>& lines)
@@ -92,57 +101,6 @@ bool ParseMarks(const std::string& text, ViewFlags& flags, std::string& error)
         }
     }
     return true;
-}
-
-RgbImage ToRgbImage(const RgbaPicture& picture)
-{
-    RgbImage image;
-    image.width = picture.width;
-    image.height = picture.height;
-    for (std::size_t at = 0; at + 3 < picture.pixels.size(); at += 4)
-        image.rgb.insert(image.rgb.end(), picture.pixels.begin() + at, picture.pixels.begin() + at + 3);
-    return image;
-}
-
-RgbaPicture ToRgbaPicture(const RgbImage& image)
-{
-    RgbaPicture picture = MakePicture(image.width, image.height, 0, 0, 0);
-    for (std::size_t i = 0; i * 3 + 2 < image.rgb.size() && i * 4 + 3 < picture.pixels.size(); ++i) {
-        for (int c = 0; c < 3; ++c)
-            picture.pixels[i * 4 + c] = image.rgb[i * 3 + c];
-    }
-    return picture;
-}
-
-std::string Colour(const RgbImage& image, int x, int y)
-{
-    const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 3;
-    return std::to_string(image.rgb[at]) + "," + std::to_string(image.rgb[at + 1]) + "," +
-           std::to_string(image.rgb[at + 2]);
-}
-
-std::string DescribeDifference(const RgbImage& expected, const RgbImage& actual, const PictureDiff& diff)
-{
-    if (diff.sizeDiffers) {
-        return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + " instead of " +
-               std::to_string(expected.width) + "x" + std::to_string(expected.height);
-    }
-    int minX = expected.width, minY = expected.height, maxX = -1, maxY = -1;
-    for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            if (Colour(expected, x, y) == Colour(actual, x, y))
-                continue;
-            minX = std::min(minX, x);
-            minY = std::min(minY, y);
-            maxX = std::max(maxX, x);
-            maxY = std::max(maxY, y);
-        }
-    }
-    std::ostringstream text;
-    text << diff.count << " pixels differ within x " << minX << ".." << maxX << ", y " << minY << ".." << maxY
-         << "; first at (" << diff.firstX << ", " << diff.firstY << "): " << Colour(actual, diff.firstX, diff.firstY)
-         << " instead of " << Colour(expected, diff.firstX, diff.firstY);
-    return text.str();
 }
 
 // Differing pixels in red over a dimmed copy of the expected picture.
@@ -219,7 +177,7 @@ bool Look(RunContext& context, const std::string& marks)
         ADD_FAILURE() << error;
         return false;
     }
-    RgbImage expected;
+    RgbaPicture expected;
     if (!ComposeExpectedView(flags, expected)) {
         ADD_FAILURE() << "can't compose the expected view from " << PictureDataDir();
         return false;
@@ -231,27 +189,24 @@ bool Look(RunContext& context, const std::string& marks)
     // The frame is drawn by now; give SDL's presentation a moment, then allow it a little longer.
     std::this_thread::sleep_for(std::chrono::milliseconds(LOOK_SETTLE_MS));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOK_TIMEOUT_MS);
-    RgbImage actual;
+    RgbaPicture actual;
     PictureDiff diff;
     for (;;) {
-        RgbaPicture shot;
-        if (!CaptureWindow(context.display, context.window, shot, error)) {
+        if (!CaptureWindow(context.display, context.window, actual, error)) {
             ADD_FAILURE() << "look " << marks << ": " << error;
             return false;
         }
-        actual = ToRgbImage(shot);
         diff = ComparePictures(expected, actual);
-        if (!diff.sizeDiffers && diff.count == 0)
+        if (diff.count == 0)
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(LOOK_RETRY_MS));
     }
-    const std::string saved = SaveFailurePictures(
-        context.scenario.name + "-look" + std::to_string(context.lookCount), ToRgbaPicture(actual),
-        ToRgbaPicture(expected));
+    const std::string saved =
+        SaveFailurePictures(context.scenario.name + "-look" + std::to_string(context.lookCount), actual, expected);
     ADD_FAILURE() << "look " << marks << ": the window differs from the expected picture: "
-                  << DescribeDifference(expected, actual, diff) << "; saved " << saved;
+                  << DescribeDiff(expected, actual, diff) << "; saved " << saved;
     return false;
 }
 
@@ -291,7 +246,7 @@ bool RunStep(RunContext& context, const ScenarioStep& step)
     if (step.verb == "focus-away") {
         if (!ProgramWindow(context))
             return false;
-        // Kept clear of the program's window: xwd reads obscured parts as black (no backing store).
+        // Kept clear of the program's window: the capture reads covered parts as black (no backing store).
         if (*context.otherWindowPid <= 0)
             *context.otherWindowPid = StartXClient(context.display, {"xlogo", "-geometry", "100x100+0+0"});
         const std::string other = FindWindowByClass(context.display, OTHER_WINDOW_CLASS, WINDOW_TIMEOUT_MS);
@@ -328,8 +283,8 @@ TEST_P(WholeProgram, Scenario)
     setup.headless = false;
     setup.timeoutSeconds = RUN_TIMEOUT_S;
     setup.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.display}};
-    if (!scenario.launcher)
-        setup.env.emplace_back("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+    setup.preload = scenario.preload;
+    setup.control = scenario.preload;
     for (const std::string& setting : scenario.setEnv) {
         const std::string name = setting.substr(0, setting.find('='));
         setup.env.erase(std::remove_if(setup.env.begin(), setup.env.end(),
@@ -363,6 +318,16 @@ TEST_P(WholeProgram, Scenario)
         work.omit = scenario.leftOut;
         setup.workDir = MakeWorkDir(scratch.path, work);
         ASSERT_FALSE(setup.workDir.empty()) << "can't make the working folder";
+    }
+    if (!scenario.closedStreams.empty()) {
+        // A shell closes them and becomes the program, as `padwatch 2>&-` does.
+        const std::string program = setup.executable.empty() ? PadwatchExecutable() : setup.executable;
+        std::string script = "#!/bin/sh\nexec " + ShellQuoted(program);
+        for (const int stream : scenario.closedStreams)
+            script += " " + std::to_string(stream) + (stream == 0 ? "<&-" : ">&-");
+        setup.executable = scratch.path + "/closed-streams.sh";
+        ASSERT_TRUE(WriteFile(setup.executable, script + "\n"));
+        fs::permissions(setup.executable, fs::perms::owner_all);
     }
 
     RunningProgram running;

@@ -72,6 +72,16 @@ bool ReadScenario(const std::string& path, Scenario& scenario, std::string& erro
             scenario.unsetEnv.push_back(rest);
         } else if (verb == "launcher" && rest.empty()) {
             scenario.launcher = true;
+        } else if (verb == "no-preload" && rest.empty()) {
+            scenario.preload = false;
+        } else if (verb == "closed" && !rest.empty()) {
+            for (const char stream : rest) {
+                if (stream == ' ')
+                    continue;
+                if (stream < '0' || stream > '2')
+                    return fail("closed takes descriptors 0, 1 and 2");
+                scenario.closedStreams.push_back(stream - '0');
+            }
         } else if (verb == "exit") {
             try {
                 std::size_t used = 0;
@@ -88,6 +98,10 @@ bool ReadScenario(const std::string& path, Scenario& scenario, std::string& erro
     }
     if (!haveExit || !inTranscript) {
         error = path + ": needs an exit line and a '" + TRANSCRIPT_MARK + "' section";
+        return false;
+    }
+    if (!scenario.preload && !scenario.padScript.empty()) {
+        error = path + ": pads need the preload";
         return false;
     }
     return true;

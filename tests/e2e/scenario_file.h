@@ -16,6 +16,8 @@ struct Scenario {
     std::vector<std::string> setEnv;     // NAME=VALUE
     std::vector<std::string> unsetEnv;   // NAME
     bool launcher = false;
+    bool preload = true;                  // false: no virtual pads, nothing of the kit in the process
+    std::vector<int> closedStreams;       // descriptors (0, 1, 2) closed when the program starts
     std::vector<ScenarioStep> steps;
     int exitStatus = 0;
     std::vector<std::string> transcript;  // standard error, line for line

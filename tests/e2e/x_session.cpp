@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "testkit_process.h"
-#include "xwd_image.h"
 
 namespace {
 
@@ -45,16 +44,4 @@ std::string FindWindowByClass(const std::string& display, const std::string& wmC
             return "";
         std::this_thread::sleep_for(std::chrono::milliseconds(WINDOW_POLL_MS));
     }
-}
-
-bool CaptureWindow(const std::string& display, const std::string& window, RgbaPicture& picture,
-                   std::string& error)
-{
-    const ToolResult dump = RunXTool(display, {"xwd", "-silent", "-id", window});
-    if (dump.status != 0) {
-        error = "xwd failed: " + dump.err;
-        return false;
-    }
-    const std::vector<std::uint8_t> bytes(dump.out.begin(), dump.out.end());
-    return DecodeXwd(bytes, picture, error);
 }

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "png_writer.h"
 #include "testkit_process.h"
 
-// Runs an X client (xdotool, xwd, ...) on the display and waits for it.
+// Runs an X client (xdotool, ...) on the display and waits for it.
 ToolResult RunXTool(const std::string& display, const std::vector<std::string>& argv, int timeoutMs = 10000);
 
 // A client left running (a window to take the focus away); stopped by StopXClient.
@@ -17,6 +16,3 @@ void StopXClient(pid_t pid);
 
 // The id of the first mapped window of that WM_CLASS, waiting up to timeoutMs; "" if none.
 std::string FindWindowByClass(const std::string& display, const std::string& wmClass, int timeoutMs);
-
-bool CaptureWindow(const std::string& display, const std::string& window, RgbaPicture& picture,
-                   std::string& error);

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Runs the installed launcher from an unrelated folder with virtual pads and
 # checks the report, the exit status, the program's environment and folder.
-# Usage: check_launcher.sh <installed launcher> <virtual pad preload library>
+# Usage: check_launcher.sh <installed launcher> <virtual pad preload library> <version>
 set -u
-launcher=$1 preload=$2
+launcher=$1 preload=$2 version=$3
 prefix=$(dirname "$(dirname "$launcher")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -80,14 +80,17 @@ expect_env() {  # <case> VAR=value...
 
 run defaults one_pad.txt "STICK0] Joy Button 3 up"
 expect_report defaults 0 "$one_pad_report"
-expect_env defaults SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+# The SDL settings are the program's own now; the launcher adds none.
+for name in SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION; do
+    ! grep -q "^$name=" "$work/defaults.env" || fail "the launcher set $name"
+done
 [ "$(cat "$work/defaults.exe")" = "$prefix/libexec/padwatch/padwatch" ] ||
     fail "the launcher's process became $(cat "$work/defaults.exe"), not the installed program"
 [ "$(cat "$work/defaults.cwd")" = "$prefix/share/padwatch" ] ||
     fail "the program ran in $(cat "$work/defaults.cwd"), not among its pictures"
 
-# A value the user set wins, even an empty one. (Without background events
-# SDL may drop the presses, so only the description is compared.)
+# A value the user set reaches the program, even an empty one. (Without background
+# events SDL may drop the presses, so only the description is compared.)
 run user_values one_pad.txt "Number of Balls: 0" \
     SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=0 SDL_RENDER_DRIVER= SDL_FRAMEBUFFER_ACCELERATION=1
 expect_report user_values 0 "$opened_report" 6
@@ -96,6 +99,27 @@ expect_env user_values SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=0 SDL_RENDER_DRIVER=
 # The program's own exit status comes through.
 run no_pad no_pad.txt -
 expect_report no_pad 2 "No joysticks available."
+
+# The command line: options answered without starting the program (which, asked for
+# a window with no display, would write "Can't init SDL!"), anything else refused.
+usage_line="Usage: padwatch [--help | --version]"
+while IFS='#' read -r args want_status want_out want_err; do
+    # shellcheck disable=SC2086  # the arguments are split on purpose
+    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$launcher" $args >"$work/cli.out" 2>"$work/cli.err"
+    status=$?
+    [ "$status" -eq "$want_status" ] || fail "padwatch $args: exit status $status, expected $want_status"
+    [ "$(head -n1 "$work/cli.out")" = "$want_out" ] || fail "padwatch $args: standard output begins \"$(head -n1 "$work/cli.out")\""
+    [ "$(cat "$work/cli.err")" = "$want_err" ] || fail "padwatch $args: standard error \"$(cat "$work/cli.err")\""
+done <<CASES
+--help#0#$usage_line#
+-h#0#$usage_line#
+--version#0#padwatch $version#
+-V#0#padwatch $version#
+--bogus#64##padwatch: unknown argument '--bogus'; see 'padwatch --help'
+--help extra#64##padwatch: unknown argument 'extra'; see 'padwatch --help'
+-V -h#64##padwatch: unknown argument '-h'; see 'padwatch --help'
+CASES
+[ "$(wc -l <"$work/cli.err")" -eq 1 ] || fail "a refused argument takes more than one line"
 
 [ "$failures" -eq 0 ] && echo "launcher ok"
 [ "$failures" -eq 0 ]

@@ -31,19 +31,27 @@ check_tree() {  # <root on disk> <prefix the files must name>
         fi
     done
 
+    # The launcher's paths, read back by the shell itself, must name the final prefix.
     launcher=$root/bin/padwatch
-    grep -qxF "cd \"$named/share/padwatch\" || {" "$launcher" || fail "launcher doesn't enter $named/share/padwatch"
-    grep -qxF "exec \"$named/libexec/padwatch/padwatch\" \"\$@\"" "$launcher" ||
-        fail "launcher doesn't exec $named/libexec/padwatch/padwatch"
-    for elsewhere in "$build/padwatch\"" "$pictures"; do
+    eval "$(grep -e '^data_dir=' -e '^program=' "$launcher")"
+    [ "${data_dir:-}" = "$named/share/padwatch" ] || fail "launcher enters ${data_dir:-nothing}, not $named/share/padwatch"
+    [ "${program:-}" = "$named/libexec/padwatch/padwatch" ] ||
+        fail "launcher starts ${program:-nothing}, not $named/libexec/padwatch/padwatch"
+    for elsewhere in "$build/padwatch'" "$pictures"; do
         ! grep -qF "$elsewhere" "$launcher" || fail "launcher names $elsewhere"
     done
 
     desktop=$root/share/applications/padwatch.desktop
     [ "$(head -n1 "$desktop")" = "[Desktop Entry]" ] || fail "desktop entry lacks its group header"
-    for line in "Type=Application" "Exec=\"$named/bin/padwatch\"" "Icon=padwatch" "Terminal=false"; do
+    for line in "Type=Application" "Icon=padwatch" "Terminal=false" "StartupWMClass=padwatch"; do
         grep -qxF "$line" "$desktop" || fail "desktop entry lacks $line"
     done
+    # Exec as a desktop would read it: the string's escapes first, then the quoted argument's.
+    exec_path=$(sed -n 's/^Exec=//p' "$desktop" | sed -e 's/\\\\/\\/g' -e 's/^"\(.*\)"$/\1/' -e 's/\\\(.\)/\1/g')
+    [ "$exec_path" = "$named/bin/padwatch" ] || fail "desktop entry runs $exec_path, not $named/bin/padwatch"
+    if command -v desktop-file-validate >/dev/null; then
+        desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the entry"
+    fi
 }
 
 check_tree "$prefix" "$prefix"

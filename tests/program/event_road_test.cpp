@@ -8,7 +8,11 @@
 
 namespace {
 
-constexpr Box BUTTON2_BOX = {191, 35, 24, 24};
+// Button 2's box, edges included.
+constexpr int BUTTON2_LEFT = 191;
+constexpr int BUTTON2_TOP = 35;
+constexpr int BUTTON2_RIGHT = 214;
+constexpr int BUTTON2_BOTTOM = 58;
 
 std::string PadZeroLines(const std::string& name)
 {
@@ -30,22 +34,22 @@ TEST(EventRoad, ButtonPressAndReleaseReachReportAndWindow)
     ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
     EXPECT_EQ(result.err, PadZeroLines("Road Pad") + ButtonLine(0, 2, true) + ButtonLine(0, 2, false));
 
-    const RgbImage before = LoadSnap(dir + "/before.png");
-    const RgbImage pressed = LoadSnap(dir + "/pressed.png");
-    const RgbImage released = LoadSnap(dir + "/released.png");
-    const RgbImage bare = ExpectedView({});
-    const RgbImage marked = ExpectedView(WithButton(2));
+    const RgbaPicture before = LoadSnap(dir + "/before.png");
+    const RgbaPicture pressed = LoadSnap(dir + "/pressed.png");
+    const RgbaPicture released = LoadSnap(dir + "/released.png");
+    const RgbaPicture bare = ExpectedView({});
+    const RgbaPicture marked = ExpectedView(WithButton(2));
     EXPECT_EQ(ComparePictures(bare, before).count, 0);
     EXPECT_EQ(ComparePictures(marked, pressed).count, 0);
     EXPECT_EQ(ComparePictures(bare, released).count, 0);
 
     // Independent of the composed pictures: the press changed pixels in button 2's box only.
-    const Box changed = DifferenceBox(before, pressed);
-    ASSERT_GT(changed.w, 0) << "the press changed nothing in the window";
-    EXPECT_GE(changed.x, BUTTON2_BOX.x);
-    EXPECT_GE(changed.y, BUTTON2_BOX.y);
-    EXPECT_LE(changed.x + changed.w, BUTTON2_BOX.x + BUTTON2_BOX.w);
-    EXPECT_LE(changed.y + changed.h, BUTTON2_BOX.y + BUTTON2_BOX.h);
+    const PictureDiff changed = ComparePictures(before, pressed);
+    ASSERT_GT(changed.count, 0) << "the press changed nothing in the window";
+    EXPECT_GE(changed.left, BUTTON2_LEFT);
+    EXPECT_GE(changed.top, BUTTON2_TOP);
+    EXPECT_LE(changed.right, BUTTON2_RIGHT);
+    EXPECT_LE(changed.bottom, BUTTON2_BOTTOM);
 }
 
 // The quit is queued first; the press behind it is still handled in that last pass,

@@ -17,6 +17,7 @@
 #include "outcome_log.h"
 #include "pad_state.h"
 #include "pad_view.h"
+#include "picture_read.h"
 #include "png_variants.h"
 #include "testkit_files.h"
 
@@ -51,41 +52,27 @@ size_t HeapInUse()
 
 Rgb PixelAt(SDL_Surface* surface, int x, int y)
 {
-    SDL_LockSurface(surface);
-    const int bpp = surface->format->BytesPerPixel;
-    const Uint8* at = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bpp;
-    Uint32 value = 0;
-    for (int i = 0; i < bpp; ++i)
-        value |= static_cast<Uint32>(at[i]) << (8 * i);
-    SDL_UnlockSurface(surface);
-    Rgb rgb{};
-    SDL_GetRGB(value, surface->format, &rgb.r, &rgb.g, &rgb.b);
-    return rgb;
-}
-
-bool Same(Rgb a, Rgb b)
-{
-    return a.r == b.r && a.g == b.g && a.b == b.b;
+    RgbaPicture picture;
+    if (!SurfacePicture(surface, picture) || x >= picture.width || y >= picture.height) {
+        ADD_FAILURE() << "can't read pixel (" << x << "," << y << ")";
+        return {};
+    }
+    return ColourAt(picture, x, y);
 }
 
 std::string Show(Rgb c)
 {
     std::ostringstream out;
-    out << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+    out << c;
     return out.str();
 }
 
 ::testing::AssertionResult PixelIs(SDL_Surface* surface, int x, int y, Rgb want)
 {
     const Rgb got = PixelAt(surface, x, y);
-    if (Same(got, want))
+    if (got == want)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << Show(got) << ", want " << Show(want);
-}
-
-void Fill(SDL_Surface* surface, Rgb c)
-{
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, c.r, c.g, c.b));
+    return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << got << ", want " << want;
 }
 
 class PictureSet : public ::testing::Test {
@@ -249,7 +236,7 @@ TEST_F(PictureSet, EveryPngKindLoadsInDisplayFormatWithMagentaKeyedOut)
         EXPECT_EQ(images[IMAGE_PAD]->w, 293);
         EXPECT_EQ(images[IMAGE_PAD]->h, 196);
 
-        Fill(screen, BACKGROUND);
+        FillSurface(screen, BACKGROUND);
         SDL_BlitSurface(images[IMAGE_PAD], nullptr, screen, nullptr);
         const Rgb body = grey ? Rgb{PAD_COLOUR.g, PAD_COLOUR.g, PAD_COLOUR.g} : PAD_COLOUR;
         EXPECT_TRUE(PixelIs(screen, 100, 100, body));
@@ -273,7 +260,7 @@ TEST_F(PictureSet, OnePixelPadPictureRestoresNothingButMarksStillDraw)
     ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
     ASSERT_EQ(images[IMAGE_PAD]->w, 1);
 
-    Fill(screen, BACKGROUND);
+    FillSurface(screen, BACKGROUND);
     for (auto& flag : padState.direction)
         flag = 1;
     for (auto& flag : padState.button)
@@ -300,7 +287,7 @@ TEST_F(PictureSet, HugeBullseyeIsClippedToTheWindow)
     ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
     ASSERT_EQ(images[IMAGE_BULLSEYE]->w, 4000);
 
-    Fill(screen, BACKGROUND);
+    FillSurface(screen, BACKGROUND);
     SDL_BlitSurface(images[IMAGE_PAD], nullptr, screen, nullptr);
     padState.button[0] = 1;
     RefreshPadView(screen);

@@ -18,17 +18,16 @@ RunResult RunScenario(const std::string& scenario, double timeoutSeconds = 30)
 
 ::testing::AssertionResult SnapShows(const std::string& path, const ViewFlags& flags)
 {
-    RgbImage snap;
-    RgbImage expected;
-    if (!ReadRgbPicture(path, snap))
+    RgbaPicture snap;
+    RgbaPicture expected;
+    if (!ReadPicture(path, snap))
         return ::testing::AssertionFailure() << "no snap at " << path;
     if (!ComposeExpectedView(flags, expected))
         return ::testing::AssertionFailure() << "can't compose the expected view";
     const PictureDiff diff = ComparePictures(expected, snap);
-    if (diff.count == 0 && !diff.sizeDiffers)
+    if (diff.count == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << diff.count << " pixels differ, first at (" << diff.firstX << ","
-                                         << diff.firstY << ")";
+    return ::testing::AssertionFailure() << DescribeDiff(expected, snap, diff);
 }
 
 // ---- pads without axes or buttons ----

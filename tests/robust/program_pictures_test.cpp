@@ -136,13 +136,12 @@ Rgb BodyColour(const Picture& picture, Rgb fill)
     return IsGrey(picture.kind) ? Rgb{fill.g, fill.g, fill.g} : fill;
 }
 
-std::string CheckPixel(const RgbImage& image, int x, int y, Rgb want, const char* what)
+std::string CheckPixel(const RgbaPicture& image, int x, int y, Rgb want, const char* what)
 {
-    const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 3;
-    if (image.rgb.size() < at + 3)
+    if (x >= image.width || y >= image.height)
         return std::string(what) + ": outside the snap; ";
-    const Rgb got = {image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]};
-    if (got.r == want.r && got.g == want.g && got.b == want.b)
+    const Rgb got = ColourAt(image, x, y);
+    if (got == want)
         return "";
     return std::string(what) + " at (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
            std::to_string(got.r) + "," + std::to_string(got.g) + "," + std::to_string(got.b) + "; ";
@@ -183,8 +182,8 @@ TEST(ProgramPictures, ReadablePicturesOfAnyKindAndSizeRunToTheEnd)
         const RunResult result = RunProgram(setup);
         EXPECT_EQ(result.exitStatus, 0) << Summary(result) << "\n" << result.err;
         EXPECT_EQ(FirstDifference(expected, result.err), "");
-        RgbImage snap;
-        ASSERT_TRUE(ReadRgbPicture(scratch.path + "/all.png", snap));
+        RgbaPicture snap;
+        ASSERT_TRUE(ReadPicture(scratch.path + "/all.png", snap));
         EXPECT_EQ(snap.width, 293);
         EXPECT_EQ(snap.height, 196);
         // Box centres: the down arrow at (69, 57), button 0's bullseye at (223, 63). A mark smaller than

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "expected_view.h"
+#include "picture_read.h"
 #include "testkit_files.h"
 #include "testkit_process.h"
 
@@ -123,31 +125,8 @@ RunResult WaitForExit(RunningProgram& running, double timeoutSeconds = 10);
 RunResult Terminate(RunningProgram& running, double timeoutSeconds = 10);
 
 // ---- Pictures ----
+// One picture type, reader and model for every suite: picture.h, picture_read.h, expected_view.h.
 
-struct RgbImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;   // R, G, B per pixel, row by row
-};
-
-bool ReadRgbPicture(const std::string& path, RgbImage& image);   // any picture SDL_image reads
-
-struct ViewFlags {
-    bool direction[4] = {false, false, false, false};   // up, right, down, left
-    bool button[6] = {false, false, false, false, false, false};
-};
-
-// The window the program should show for these flags, with no earlier marks left in keyed-out
-// pad pixels: black 293 x 196, the pad picture with magenta keyed out, then the arrows in direction
-// order and the bullseyes in button order at their boxes, keyed, clipped to the window.
-// False when a picture can't be read.
-bool ComposeExpectedView(const ViewFlags& flags, RgbImage& view, const std::string& pictureDir = PictureDataDir());
-
-// Pixels that differ, and the first one's position (x, y), or -1.
-struct PictureDiff {
-    long count = 0;
-    int firstX = -1;
-    int firstY = -1;
-    bool sizeDiffers = false;
-};
-PictureDiff ComparePictures(const RgbImage& expected, const RgbImage& actual);
+// The window the program should show for these flags, from the pictures in data/ (see
+// ComposeView); false when a picture can't be read.
+bool ComposeExpectedView(const ViewFlags& flags, RgbaPicture& view);

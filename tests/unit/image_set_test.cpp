@@ -8,8 +8,7 @@
 #include <SDL.h>
 
 #include "image_set.h"
-#include "picture_access.h"
-#include "pixels.h"
+#include "picture_read.h"
 #include "png_writer.h"
 #include "surface_interpose.h"
 #include "testkit_files.h"
@@ -33,9 +32,9 @@ RgbaPicture Gradient(int width, int height, Uint8 blue, std::vector<std::pair<in
     RgbaPicture picture = MakePicture(width, height, 0, 0, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            Put(picture, x, y, {static_cast<Uint8>(20 + 30 * x), static_cast<Uint8>(40 + 20 * y), blue});
+            SetColour(picture, x, y, {static_cast<Uint8>(20 + 30 * x), static_cast<Uint8>(40 + 20 * y), blue});
     for (const auto& [x, y] : keyed)
-        Put(picture, x, y, magenta);
+        SetColour(picture, x, y, KEY_COLOUR);
     return picture;
 }
 
@@ -109,10 +108,12 @@ TEST_F(ImageSetTest, LoadsEveryFileInTheDisplayFormatWithMagentaKeyedOut)
         // Drawn over a plain canvas, magenta pixels leave the canvas showing.
         FillSurface(screen, canvas);
         SDL_BlitSurface(surface, nullptr, screen, nullptr);
+        RgbaPicture shown;
+        ASSERT_TRUE(SurfacePicture(screen, shown)) << SDL_GetError();
         for (int y = 0; y < pictures[i].height; ++y) {
             for (int x = 0; x < pictures[i].width; ++x) {
-                const Rgb source = Get(pictures[i], x, y);
-                EXPECT_EQ(PixelAt(screen, x, y), source == magenta ? canvas : source) << "at " << x << ", " << y;
+                const Rgb source = ColourAt(pictures[i], x, y);
+                EXPECT_EQ(ColourAt(shown, x, y), source == KEY_COLOUR ? canvas : source) << "at " << x << ", " << y;
             }
         }
     }
