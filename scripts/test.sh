@@ -8,7 +8,7 @@ scripts/build.sh -DBUILD_TESTING=ON
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 # The whole suite again with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; their
-# options and leak suppressions (tests/robust/lsan.supp) are built into every target there.
+# options and leak suppressions (tests/support/lsan.supp) are built into every target there.
 BUILD_DIR=build-asan scripts/build.sh -DPADWATCH_SANITIZE=ON
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 
@@ -19,5 +19,5 @@ ctest --test-dir build-fuzz --output-on-failure -R fuzz_image_set
 
 # The robustness table, from what the three runs observed; it fails on any failing row. It goes
 # into the build folder: scripts/refresh-robustness.sh puts a fresh one into docs/.
-tests/robust/write_table.sh build/robustness.md plain=build/robust-rows.tsv asan+ubsan=build-asan/robust-rows.tsv \
+tests/support/write_table.sh build/robustness.md plain=build/robust-rows.tsv asan+ubsan=build-asan/robust-rows.tsv \
   libFuzzer=build-fuzz/robust-rows.tsv

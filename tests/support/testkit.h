@@ -78,7 +78,8 @@ struct RunResult {
     std::string problem;      // why it could not start, or what the kit saw go wrong
 };
 
-// Runs to the end (the scenario should quit), killing it after the timeout.
+// Runs to the end (the scenario should quit), killing it after the timeout. The program gets
+// /dev/null as standard input and never inherits VPAD_* or LD_PRELOAD; it dies with the test.
 RunResult RunProgram(const RunSpec& setup);
 
 // ---- The asynchronous form ----
@@ -101,7 +102,8 @@ struct RunningProgram {
     RunResult result;
 };
 
-// Starts the program; false (with running.result.problem) when it can't.
+// Starts the program; false (with running.result.problem) when it can't. End every started run
+// with WaitForExit or Terminate.
 bool StartProgram(const RunSpec& setup, RunningProgram& running);
 
 // Waits until a complete standard-error line equal to `line` appears after the previous match.

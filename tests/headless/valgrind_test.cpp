@@ -140,7 +140,7 @@ TEST(ProgramMemcheck, NoInvalidAccessOrDefiniteLeak)
                       Summary(run.result) + "; " + std::to_string(figures.errors) + " errors, " +
                           std::to_string(figures.invalidAccesses) + " invalid reads or writes, " +
                           std::to_string(figures.definitelyLost) +
-                          " bytes definitely lost (one sdl12-compat leak suppressed, tests/robust/valgrind.supp)");
+                          " bytes definitely lost (one sdl12-compat leak suppressed, tests/support/valgrind.supp)");
     }
 }
 

@@ -1,5 +1,5 @@
 // Writes the fuzzer's seed corpus: valid pictures of every PNG kind and a few
-// broken ones. Run once; its output is committed under tests/fuzz/corpus/.
+// broken ones. Run once; its output is committed under tests/unit/fuzz/corpus/.
 #include <cstdio>
 #include <string>
 

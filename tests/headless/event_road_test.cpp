@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "program_expect.h"
+#include "program_helpers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // error, line for line, and the exit status.
 #include <gtest/gtest.h>
 
-#include "program_expect.h"
+#include "program_helpers.h"
 
 namespace {
 

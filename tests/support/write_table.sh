@@ -17,17 +17,17 @@ done
 {
   echo "# Robustness: bad input, faults and load"
   echo
-  echo "Written by the robustness tests (\`tests/robust/\`, \`tests/fuzz/\`) from what each one observed;"
+  echo "Written by the robustness tests (CTest label \`robust\`, and \`fuzz\` and \`lint\`) from what each one observed;"
   echo "\`scripts/refresh-robustness.sh\` rewrites it from a run of \`scripts/test.sh\`. Every row is a test that"
   echo "fails when the behaviour changes; a column per build tree, \"–\" where the case does not run in that tree."
   echo
   echo "- **plain**: the default build (\`build/\`). **asan+ubsan**: \`-DPADWATCH_SANITIZE=ON\` (\`build-asan/\`),"
   echo "  AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer over the whole suite; options and the"
-  echo "  leak suppressions of \`tests/robust/lsan.supp\` are built into every executable there."
-  echo "  **libFuzzer**: a clang tree (\`build-fuzz/\`) that builds only \`tests/fuzz/\`'s target and runs it on"
-  echo "  the seeds in \`tests/fuzz/corpus/\` (\`-DPADWATCH_FUZZ_SECONDS=\`, default 30)."
+  echo "  leak suppressions of \`tests/support/lsan.supp\` are built into every executable there."
+  echo "  **libFuzzer**: a clang tree (\`build-fuzz/\`) that builds only \`tests/unit/fuzz/\`'s target and runs it on"
+  echo "  the seeds in \`tests/unit/fuzz/corpus/\` (\`-DPADWATCH_FUZZ_SECONDS=\`, default 30)."
   echo "- Memcheck runs the unchanged program with the virtual-pad preload, suppressions in"
-  echo "  \`tests/robust/valgrind.supp\`; static analysis is \`scripts/lint.sh\` (checks in \`.clang-tidy\` and"
+  echo "  \`tests/support/valgrind.supp\`; static analysis is \`scripts/lint.sh\` (checks in \`.clang-tidy\` and"
   echo "  \`scripts/cppcheck.cfg\`)."
   echo "- Flood and soak run with \`VPAD_DELAY_MS=0\` (no frame pause, set from outside the program)."
   echo

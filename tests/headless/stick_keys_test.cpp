@@ -2,7 +2,7 @@
 // events queued in the running program. Two pads: 0 and 1.
 #include <gtest/gtest.h>
 
-#include "program_expect.h"
+#include "program_helpers.h"
 
 namespace {
 
