@@ -45,13 +45,8 @@ in_root() { chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:
     HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
 
 # The X server runs outside; the root reaches it through its abstract socket.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    grep -q . "$work/display" 2>/dev/null && break
-    sleep 0.05
-done
-display=:$(head -n1 "$work/display")
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 
 cp "$deb" "$root/tmp/"
 package=/tmp/$(basename "$deb")
@@ -64,9 +59,15 @@ in_root dpkg-query -W -f="\${Status}\n" libsdl1.2debian | grep -q "install ok in
 run() {
     name=$1 want=$2 report=$3
     shift 3
-    in_root sh -c 'cd / && exec "$@"' sh env DISPLAY="$display" SDL_VIDEODRIVER=x11 "$@" \
-        timeout 60 padwatch >"$work/$name.out" 2>"$work/$name.err"
-    status=$?
+    for attempt in 1 2; do
+        in_root sh -c 'cd / && exec "$@"' sh env DISPLAY="$display" SDL_VIDEODRIVER=x11 "$@" \
+            timeout 60 padwatch >"$work/$name.out" 2>"$work/$name.err"
+        status=$?
+        # Seen once in a dozen runs under load: SDL failing to reach the X server. Said, and tried
+        # once more, so a real fault still fails and a passing flake still shows in the log.
+        [ "$status" -eq 255 ] && [ "$attempt" -eq 1 ] || break
+        echo "NOTE: $name: SDL did not start ($(cat "$work/$name.err")); trying once more" >&2
+    done
     [ "$status" -eq "$want" ] || fail "$name: exit status $status, expected $want"
     [ "$(cat "$work/$name.err")" = "$report" ] || fail "$name: report differs:
 $(cat "$work/$name.err")

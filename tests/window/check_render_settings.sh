@@ -17,13 +17,8 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    grep -q . "$work/display" 2>/dev/null && break
-    sleep 0.05
-done
-display=:$(head -n1 "$work/display")
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 echo "pad 2 6 0 0 Render Pad" >"$work/pad.txt"
 
 # run <case> <GL stack expected: yes/no> [VAR=value...]
