@@ -291,9 +291,10 @@ bool RunStep(RunContext& context, const ScenarioStep& step)
     if (step.verb == "focus-away") {
         if (!ProgramWindow(context))
             return false;
-        // Kept clear of the program's window: xwd reads obscured parts as black (no backing store).
+        // In the far corner, clear of the program's window wherever the library puts it (classic SDL 1.2
+        // at the top left): xwd reads obscured parts as black (no backing store).
         if (*context.otherWindowPid <= 0)
-            *context.otherWindowPid = StartXClient(context.display, {"xlogo", "-geometry", "100x100+0+0"});
+            *context.otherWindowPid = StartXClient(context.display, {"xlogo", "-geometry", "100x100-0-0"});
         const std::string other = FindWindowByClass(context.display, OTHER_WINDOW_CLASS, WINDOW_TIMEOUT_MS);
         if (other.empty()) {
             ADD_FAILURE() << "the other window never appeared";
