@@ -211,6 +211,40 @@ bool GiveFocus(RunContext& context, const std::string& window)
     return focused.status == 0;
 }
 
+// The display surface itself, as the preload reads it: what the window was drawn from (classic
+// SDL 1.2 gives a 32-bit one here, sdl12-compat a 24-bit one).
+bool SurfaceShows(RunContext& context, const std::string& marks, const RgbImage& expected)
+{
+    const std::string stem = context.scenario.name + "-look" + std::to_string(context.lookCount);
+    const std::string path = context.running.scratchDir + "/" + stem + "-surface.png";
+    RgbImage surface;
+    if (!SendCommand(context.running, "snap " + path) || !Sync(context.running, LINE_TIMEOUT_S) ||
+        !ReadRgbPicture(path, surface)) {
+        ADD_FAILURE() << "look " << marks << ": no snapshot of the display surface";
+        return false;
+    }
+    const PictureDiff diff = ComparePictures(expected, surface);
+    if (!diff.sizeDiffers && diff.count == 0)
+        return true;
+    const std::string saved = SaveFailurePictures(stem + "-surface", ToRgbaPicture(surface), ToRgbaPicture(expected));
+    ADD_FAILURE() << "look " << marks << ": the display surface differs from the expected picture: "
+                  << DescribeDifference(expected, surface, diff) << "; saved " << saved;
+    return false;
+}
+
+// Bits per pixel of the display surface, from the preload's trace; 0 when it has none.
+int SurfaceDepth(RunContext& context)
+{
+    if (!Sync(context.running, LINE_TIMEOUT_S))
+        return 0;
+    for (const std::string& line : Lines(ReadTextFile(context.running.tracePath))) {
+        const std::vector<std::string> words = Words(line);
+        if (words.size() >= 5 && words[0] == "mode")
+            return std::stoi(words[4]);
+    }
+    return 0;
+}
+
 bool Look(RunContext& context, const std::string& marks)
 {
     ViewFlags flags;
@@ -242,7 +276,7 @@ bool Look(RunContext& context, const std::string& marks)
         actual = ToRgbImage(shot);
         diff = ComparePictures(expected, actual);
         if (!diff.sizeDiffers && diff.count == 0)
-            return true;
+            return SurfaceShows(context, marks, expected);
         if (std::chrono::steady_clock::now() >= deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(LOOK_RETRY_MS));
@@ -308,6 +342,11 @@ bool RunStep(RunContext& context, const ScenarioStep& step)
     }
     if (step.verb == "look")
         return Look(context, step.text);
+    if (step.verb == "surface") {
+        const int depth = SurfaceDepth(context);
+        EXPECT_EQ(std::to_string(depth), step.text) << "bits per pixel of the display surface";
+        return std::to_string(depth) == step.text;
+    }
     if (step.verb == "close")
         return true;   // handled by the caller, which collects the result
     ADD_FAILURE() << "unknown step " << step.verb;
@@ -318,7 +357,7 @@ TEST_P(WholeProgram, Scenario)
 {
     Scenario scenario;
     std::string error;
-    ASSERT_TRUE(ReadScenario(GetParam(), scenario, error)) << error;
+    ASSERT_TRUE(ReadScenario(GetParam(), SdlRuntimeName(CurrentSdlRuntime()), scenario, error)) << error;
     if (E2E_SANITIZED && scenario.launcher)
         GTEST_SKIP() << "the sanitized preload can't load into the launcher's shell";
     ASSERT_TRUE(StartXServer(server, error)) << error;
@@ -327,6 +366,7 @@ TEST_P(WholeProgram, Scenario)
     for (const std::string& line : scenario.padScript)
         setup.scenario += line + "\n";
     setup.headless = false;
+    setup.trace = true;
     setup.timeoutSeconds = RUN_TIMEOUT_S;
     setup.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.display}};
     if (!scenario.launcher)
