@@ -16,6 +16,9 @@ struct StartupCase {
     std::vector<std::pair<std::string, std::string>> env;
     std::vector<std::string> expectedErr;
     int expectedStatus;
+    // Where classic SDL 1.2 does otherwise (status -1: as above).
+    std::vector<std::string> classicErr = {};
+    int classicStatus = -1;
 };
 
 const StartupCase STARTUP_CASES[] = {
@@ -24,8 +27,10 @@ const StartupCase STARTUP_CASES[] = {
     {"BullseyeMissing", ONE_PAD, {"bullseye.png"}, false, {}, {"Can't load image set!"}, 1},
     {"BullseyeNotAPicture", ONE_PAD, {}, true, {}, {"Can't load image set!"}, 1},
     {"NoJoystick", "", {}, false, {}, {"No joysticks available."}, 2},
+    // Classic SDL 1.2's dummy driver has no SDL_WINDOWID; nothing there makes it refuse the mode.
     {"NoVideoMode", ONE_PAD, {}, false, {{"SDL_WINDOWID", "nonsense"}},
-     {"Couldn't set 293x196x24 video mode: Invalid SDL_WINDOWID"}, 1},
+     {"Couldn't set 293x196x24 video mode: Invalid SDL_WINDOWID"}, 1,
+     Join({{"Joysticks:  1"}, OpenedLines(0, "Test Pad", 2, 6, 0)}), 0},
     {"NoVideoDriver", ONE_PAD, {}, false, {{"SDL_VIDEODRIVER", "nonexistent"}}, {"Can't init SDL!"}, 255},
     {"OnePadUntilQuit", "pad 3 10 1 2 Test  Pad Mk II\nat 5 quit\n", {}, false, {},
      Join({{"Joysticks:  1"}, OpenedLines(0, "Test  Pad Mk II", 3, 10, 2)}), 0},
@@ -64,8 +69,9 @@ TEST_P(Startup, WritesItsLinesAndEndsWithItsStatus)
     ASSERT_TRUE(result.started) << result.problem;
     EXPECT_FALSE(result.timedOut) << result.err;
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitStatus, c.expectedStatus) << result.err;
-    EXPECT_EQ(Lines(result.err), c.expectedErr);
+    const bool classic = OnClassicSdl() && c.classicStatus >= 0;
+    EXPECT_EQ(result.exitStatus, classic ? c.classicStatus : c.expectedStatus) << result.err;
+    EXPECT_EQ(Lines(result.err), classic ? c.classicErr : c.expectedErr);
     EXPECT_EQ(result.out, "");
 }
 
