@@ -13,15 +13,11 @@ bench=$build/bench/padwatch_bench
 tests/support/fetch_classic_sdl.sh "$build/sdl12-classic"
 classic_lib=$build/sdl12-classic/lib
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-xvfb='' display=''
-for _ in 1 2; do
-  read -r first second <&3
-  if [ "$first" = pid ]; then xvfb=$second; else display=$first; fi
-done
-[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-export DISPLAY=:$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+# Once built, again under an Xvfb of its own.
+if [ -z "${FRAME_COST_XVFB:-}" ]; then
+  FRAME_COST_XVFB=1 NO_BUILD=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$@"
+fi
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
 echo "== sdl12-compat, launcher settings (SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)"
 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$bench" --benchmark_repetitions=3 "$@"

@@ -26,11 +26,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "run_stats.h"
+#include "testkit_files.h"
+#include "testkit_process.h"
 
 namespace {
 
@@ -111,14 +112,6 @@ bool ParseOptions(int argc, char** argv, Options& options)
     return true;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // CPU time of every live thread, in ns (schedstat's first field).
 long long CpuNs(pid_t pid)
 {
@@ -170,86 +163,36 @@ long StatusKb(pid_t pid, const char* key)
     return -1;
 }
 
-pid_t StartXvfb(std::string& display)
-{
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        const std::string fd = std::to_string(pipeFds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char buffer[32] = {};
-    size_t used = 0;
-    while (used < sizeof buffer - 1) {
-        const ssize_t n = read(pipeFds[0], buffer + used, 1);
-        if (n <= 0 || buffer[used] == '\n')
-            break;
-        ++used;
-    }
-    close(pipeFds[0]);
-    buffer[used] = '\0';
-    if (used == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    display = std::string(":") + buffer;
-    return pid;
-}
-
 pid_t StartMonitor(const Options& options, const std::string& display)
 {
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    if (chdir(options.workdir.c_str()) != 0)
-        _exit(126);
-    for (const std::string& name : options.unset)
-        unsetenv(name.c_str());
+    std::vector<std::pair<std::string, std::string>> set;
     for (const std::string& pair : options.env) {
         const size_t eq = pair.find('=');
         if (eq != std::string::npos)
-            setenv(pair.substr(0, eq).c_str(), pair.substr(eq + 1).c_str(), 1);
+            set.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
     }
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("BENCH_LOG", options.log.c_str(), 1);
+    set.emplace_back("DISPLAY", display);
+    set.emplace_back("BENCH_LOG", options.log);
+    ChildSpec spec;
+    spec.argv = options.command;
+    spec.env = EnvironmentWith(set, options.unset);
+    spec.workDir = options.workdir;
     // The monitor's report, kept beside the log for when a run goes wrong.
-    const int report = open((options.log + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int report = open((options.log + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    spec.err = report;
+    const pid_t pid = StartChild(spec);
     if (report >= 0)
-        dup2(report, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& arg : options.command)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+        close(report);
+    return pid;
 }
 
-// Waits up to ms for the child; its status, or -1 when it had to be killed.
-int WaitChild(pid_t pid, long ms, rusage& usage)
+// Waits up to ms for the child; its status, 128 + the signal that ended it, or -1 when it had to be killed.
+int WaitMonitor(pid_t pid, long ms, rusage& usage)
 {
-    const long long deadline = NowNs() + ms * 1000000LL;
-    int status = 0;
-    while (true) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (NowNs() > deadline) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
-            return -1;
-        }
-        SleepUntil(NowNs() + 5000000LL);
-    }
+    const ChildEnd end = WaitChild(pid, ms / 1000.0, &usage);
+    if (end.killed)
+        return -1;
+    return end.signal != 0 ? 128 + end.signal : end.exitStatus;
 }
 
 struct Sample {
@@ -326,32 +269,31 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options))
         return 2;
 
-    std::string display;
-    const pid_t server = StartXvfb(display);
-    if (server < 0) {
-        std::fprintf(stderr, "Xvfb did not start\n");
+    XServer server;
+    std::string error;
+    if (!StartXServer(server, error, "1024x768x24")) {
+        std::fprintf(stderr, "Xvfb did not start: %s\n", error.c_str());
         return 1;
     }
 
     const long long started = NowNs();
-    const pid_t monitor = StartMonitor(options, display);
+    const pid_t monitor = StartMonitor(options, server.display);
     rusage usage{};
     int status = 0;
     Sample first, last;
     long hwmKb = -1;
     if (options.mode == "cpu") {
         SleepUntil(started + options.warmupMs * 1000000LL);
-        first = TakeSample(monitor, server);
+        first = TakeSample(monitor, server.pid);
         SleepUntil(first.at + static_cast<long long>(options.seconds * NS_PER_S));
-        last = TakeSample(monitor, server);
+        last = TakeSample(monitor, server.pid);
         hwmKb = StatusKb(monitor, "VmHWM:");
         kill(monitor, SIGTERM);
-        status = WaitChild(monitor, EXIT_WAIT_MS, usage);
+        status = WaitMonitor(monitor, EXIT_WAIT_MS, usage);
     } else {
-        status = WaitChild(monitor, options.timeoutS * 1000L, usage);
+        status = WaitMonitor(monitor, options.timeoutS * 1000L, usage);
     }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    StopXServer(server);
 
     const std::vector<TraceLine> trace = ParseTrace(ReadFile(options.log));
     std::printf("label=%s exit=%d", options.label.c_str(), status);

@@ -9,8 +9,9 @@ get_filename_component(PADWATCH_LAUNCHER_TEMPLATE ${PADWATCH_LAUNCHER_TEMPLATE} 
 get_filename_component(PADWATCH_DESKTOP_TEMPLATE ${PADWATCH_DESKTOP_TEMPLATE} ABSOLUTE)
 
 # Build tree: <build>/padwatch-launch runs <build>/padwatch from the source pictures.
-set(PADWATCH_LAUNCH_DATA_DIR ${PADWATCH_DATA_DIR})
-set(PADWATCH_LAUNCH_EXECUTABLE "$<TARGET_FILE:padwatch>")
+include(${CMAKE_CURRENT_LIST_DIR}/shell_quote.cmake)
+padwatch_shell_quote(PADWATCH_LAUNCH_DATA_DIR_SH "${PADWATCH_DATA_DIR}")
+padwatch_shell_quote(PADWATCH_LAUNCH_EXECUTABLE_SH "$<TARGET_FILE:padwatch>")
 configure_file(${PADWATCH_LAUNCHER_TEMPLATE} ${CMAKE_BINARY_DIR}/launcher/padwatch-launch.gen @ONLY)
 file(GENERATE
   OUTPUT ${CMAKE_BINARY_DIR}/padwatch-launch
@@ -24,8 +25,6 @@ set(padwatch_icon_files)
 foreach(size ${PADWATCH_ICON_SIZES})
   list(APPEND padwatch_icon_files ${PADWATCH_ICON_DIR}/padwatch-${size}.png)
 endforeach()
-# (Skipped until the pictures exist, so a checkout without them still builds.)
-if(EXISTS ${PADWATCH_DATA_DIR}/dorvane.png)
 add_custom_command(
   OUTPUT ${padwatch_icon_files}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PADWATCH_ICON_DIR}
@@ -34,7 +33,6 @@ add_custom_command(
   COMMENT "Making the desktop icons from the pad picture"
   VERBATIM)
 add_custom_target(padwatch_icons ALL DEPENDS ${padwatch_icon_files})
-endif()
 
 # Install tree.
 set(PADWATCH_INSTALL_PKGDATADIR ${CMAKE_INSTALL_DATADIR}/padwatch)
@@ -53,8 +51,9 @@ foreach(size ${PADWATCH_ICON_SIZES})
     RENAME padwatch.png)
 endforeach()
 
-# The launcher and the desktop entry name absolute paths under the prefix, which
-# `cmake --install --prefix` may change, so they are filled in at install time.
+# The launcher, the desktop entry and the man page name absolute paths under the
+# prefix, which `cmake --install --prefix` may change, so they are filled in at
+# install time (with the man page, changelog, copyright and AppStream metadata).
 function(padwatch_install_path out dir)
   if(IS_ABSOLUTE "${dir}")
     set(${out} "${dir}" PARENT_SCOPE)
@@ -66,25 +65,32 @@ padwatch_install_path(padwatch_bin_expr ${CMAKE_INSTALL_BINDIR})
 padwatch_install_path(padwatch_data_expr ${PADWATCH_INSTALL_PKGDATADIR})
 padwatch_install_path(padwatch_exe_expr ${PADWATCH_INSTALL_PKGLIBEXECDIR})
 padwatch_install_path(padwatch_apps_expr ${CMAKE_INSTALL_DATADIR}/applications)
+padwatch_install_path(padwatch_man_expr ${CMAKE_INSTALL_MANDIR}/man1)
+padwatch_install_path(padwatch_doc_expr ${CMAKE_INSTALL_DATAROOTDIR}/doc/padwatch)
+padwatch_install_path(padwatch_metainfo_expr ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 
 install(CODE "
   # One staging folder per destination, so concurrent installs don't collide.
   string(MD5 padwatch_stage_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   set(padwatch_stage \"${CMAKE_BINARY_DIR}/launcher/stage-\${padwatch_stage_key}\")
-  set(PADWATCH_LAUNCH_DATA_DIR \"${padwatch_data_expr}\")
-  set(PADWATCH_LAUNCH_EXECUTABLE \"${padwatch_exe_expr}/padwatch\")
-  set(PADWATCH_LAUNCHER \"${padwatch_bin_expr}/padwatch\")
-  configure_file(\"${PADWATCH_LAUNCHER_TEMPLATE}\" \"\${padwatch_stage}/padwatch\" @ONLY)
-  configure_file(\"${PADWATCH_DESKTOP_TEMPLATE}\" \"\${padwatch_stage}/padwatch.desktop\" @ONLY)
-  file(INSTALL DESTINATION \"${padwatch_bin_expr}\" TYPE PROGRAM FILES \"\${padwatch_stage}/padwatch\")
-  file(INSTALL DESTINATION \"${padwatch_apps_expr}\" TYPE FILE FILES \"\${padwatch_stage}/padwatch.desktop\")
+  set(padwatch_source_dir \"${PROJECT_SOURCE_DIR}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(PADWATCH_RELEASE_DATE \"${PADWATCH_RELEASE_DATE}\")
+  set(PADWATCH_APP_ID \"${PADWATCH_APP_ID}\")
+  set(padwatch_data_dir \"${padwatch_data_expr}\")
+  set(padwatch_program_dir \"${padwatch_exe_expr}\")
+  set(padwatch_bin_dir \"${padwatch_bin_expr}\")
+  set(padwatch_apps_dir \"${padwatch_apps_expr}\")
+  set(padwatch_man_dir \"${padwatch_man_expr}\")
+  set(padwatch_doc_dir \"${padwatch_doc_expr}\")
+  set(padwatch_metainfo_dir \"${padwatch_metainfo_expr}\")
 ")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_launcher.cmake)
 
 # Paths the demo script (scripts/demo.sh) takes from the build.
 if(TARGET vpad_preload)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/demo-paths.sh CONTENT
 "padwatch_launch='${CMAKE_BINARY_DIR}/padwatch-launch'
 padwatch_preload='$<TARGET_FILE:vpad_preload>'
-padwatch_make_apng='$<TARGET_FILE:padwatch_make_apng>'
 ")
 endif()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the monitor through the build
-# tree's launcher, which starts it among its pictures.
+# Installs what building and running need, builds the monitor without the
+# tests into build-run/ (or $BUILD_DIR) and starts it through the build tree's
+# launcher, which runs it among its pictures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build-run}
 scripts/install-deps.sh
-scripts/build.sh >/dev/null
-exec "${BUILD_DIR:-build}/padwatch-launch"
+cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build_dir" --target padwatch padwatch_icons >/dev/null
+exec "$build_dir/padwatch-launch"

@@ -5,6 +5,7 @@
 #include "image_set.h"
 #include "pad_state.h"
 #include "pad_view.h"
+#include "process_start.h"
 #include "stick_select.h"
 
 namespace {
@@ -20,6 +21,9 @@ int main(int argc, char* argv[])
 {
     (void)argc;
     (void)argv;
+
+    OpenStandardStreams();
+    SetSdlDefaults();
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::fprintf(stderr, "Can't init SDL!\n");

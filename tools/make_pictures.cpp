@@ -39,11 +39,9 @@ void Overlay(Canvas& target, const Canvas& source, int srcX, int srcY, int left,
 
 Canvas Composite(const Canvas& pad, const Canvas& arrows, const Canvas& bullseye)
 {
-    constexpr int cellX[4] = {0, MARKER_CELL, MARKER_CELL, 0};
-    constexpr int cellY[4] = {0, 0, MARKER_CELL, MARKER_CELL};
     Canvas view = pad;
     for (int dir = 0; dir < 4; ++dir)
-        Overlay(view, arrows, cellX[dir], cellY[dir], ARROW_SPOT_X[dir] - MARKER_CELL_HALF,
+        Overlay(view, arrows, ARROW_CELL_X[dir], ARROW_CELL_Y[dir], ARROW_SPOT_X[dir] - MARKER_CELL_HALF,
                 ARROW_SPOT_Y[dir] - MARKER_CELL_HALF);
     for (int button = 0; button < 6; ++button)
         Overlay(view, bullseye, 0, 0, BUTTON_SPOT_X[button] - MARKER_CELL_HALF,

@@ -2,7 +2,15 @@
 
 #include <string>
 
-#include "png_writer.h"
+#include <SDL.h>
 
-// Reads any picture SDL_image understands into RGBA; false when it can't.
+#include "picture.h"
+
+// Any SDL surface as RGBA, converted by SDL_ConvertSurface; false when SDL can't convert it.
+// Colour-keyed pixels keep their colour.
+bool SurfacePicture(SDL_Surface* surface, RgbaPicture& picture);
+
+// Any picture file SDL_image reads; false when it can't.
 bool ReadPicture(const std::string& path, RgbaPicture& picture);
+
+void FillSurface(SDL_Surface* surface, Rgb colour);

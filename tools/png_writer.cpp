@@ -20,21 +20,6 @@ void AppendPngChunk(std::vector<std::uint8_t>& out, const char type[4], const st
     AppendBigEndian32(out, static_cast<std::uint32_t>(crc));
 }
 
-RgbaPicture MakePicture(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
-{
-    RgbaPicture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
-        picture.pixels[i] = r;
-        picture.pixels[i + 1] = g;
-        picture.pixels[i + 2] = b;
-        picture.pixels[i + 3] = a;
-    }
-    return picture;
-}
-
 std::vector<std::uint8_t> EncodePng(const RgbaPicture& picture, bool withAlpha)
 {
     const int channels = withAlpha ? 4 : 3;
@@ -66,10 +51,7 @@ std::vector<std::uint8_t> EncodePng(const RgbaPicture& picture, bool withAlpha)
     return out;
 }
 
-bool WritePng(const std::string& path, const RgbaPicture& picture, bool withAlpha)
-{
-    return WriteFileBytes(path, EncodePng(picture, withAlpha));
-}
+namespace {
 
 bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
@@ -80,16 +62,10 @@ bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
     return std::fclose(file) == 0 && written;
 }
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
+}  // namespace
+
+bool WritePng(const std::string& path, const RgbaPicture& picture, bool withAlpha)
 {
-    std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    std::uint8_t buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    return bytes;
+    return WriteFileBytes(path, EncodePng(picture, withAlpha));
 }
+

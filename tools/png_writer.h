@@ -4,15 +4,7 @@
 #include <string>
 #include <vector>
 
-// A picture in memory: width * height pixels, each R, G, B, A bytes, row by row.
-struct RgbaPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-RgbaPicture MakePicture(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                        std::uint8_t a = 255);
+#include "picture.h"
 
 // Writes an 8-bit RGB PNG (or RGBA when withAlpha); returns false on any I/O failure.
 bool WritePng(const std::string& path, const RgbaPicture& picture, bool withAlpha = false);
@@ -23,7 +15,3 @@ std::vector<std::uint8_t> EncodePng(const RgbaPicture& picture, bool withAlpha =
 // Building blocks for callers that assemble PNG variants of their own.
 void AppendBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value);
 void AppendPngChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data);
-
-// Whole-file byte I/O: false on any failure; an unreadable file reads as empty.
-bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path);

@@ -7,9 +7,15 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "expected_view.h"
+#include "picture_read.h"
+#include "testkit_files.h"
+#include "testkit_process.h"
 
 // ---- Where things are (compiled in from the build) ----
 
@@ -29,16 +35,7 @@ SdlRuntime CurrentSdlRuntime();
 const char* SdlRuntimeName(SdlRuntime runtime);   // "compat", "classic"
 bool OnClassicSdl();
 
-// ---- Scratch folders ----
-
-// A fresh folder under $TMPDIR (or /tmp), removed with all it holds when the value goes.
-struct ScratchDir {
-    std::string path;
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-};
+// ---- Working folders ----
 
 struct WorkDirSpec {
     std::vector<std::string> omit;                                   // picture names left out
@@ -50,8 +47,18 @@ struct WorkDirSpec {
 std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& setup = {},
                         const std::string& name = "work");
 
-bool WriteTextFile(const std::string& path, const std::string& text);
-std::string ReadTextFile(const std::string& path);   // empty when missing
+// ---- What the program writes to standard error, each line with its '\n' ----
+
+std::string CountLine(int count);                     // "Joysticks:  <count>"
+std::string OpenedLines(int index, const std::string& name, int axes, int buttons, int balls);   // five lines
+std::string FailureLine(int index);                   // "Couldn't open joystick <index>"
+std::string ButtonLine(int stick, int button, bool down);
+
+// Text split at '\n'; a last line without '\n' is kept.
+std::vector<std::string> Lines(const std::string& text);
+
+// "" when equal, else where the two texts part (line number, both lines) and the line counts.
+std::string FirstDifference(const std::string& expected, const std::string& actual);
 
 // ---- One run ----
 
@@ -81,11 +88,9 @@ struct RunResult {
     std::string problem;      // why it could not start, or what the kit saw go wrong
 };
 
-// Runs to the end (the scenario should quit), killing it after the timeout.
+// Runs to the end (the scenario should quit), killing it after the timeout. The program gets
+// /dev/null as standard input and never inherits VPAD_* or LD_PRELOAD; it dies with the test.
 RunResult RunProgram(const RunSpec& setup);
-
-// Text split at '\n'; a last line without '\n' is kept.
-std::vector<std::string> Lines(const std::string& text);
 
 // ---- The asynchronous form ----
 
@@ -97,7 +102,7 @@ struct RunningProgram {
     std::string err;
     std::string out;
     std::size_t errMatched = 0;   // WaitForLine looks only past the last line it matched
-    std::string ownScratch;       // private scratch folder to remove, if the kit made one
+    std::unique_ptr<ScratchDir> ownScratch;   // the run's private scratch folder, if the kit made one
     std::string scratchDir;
     std::string controlPath;
     std::string statusPath;
@@ -107,7 +112,8 @@ struct RunningProgram {
     RunResult result;
 };
 
-// Starts the program; false (with running.result.problem) when it can't.
+// Starts the program; false (with running.result.problem) when it can't. End every started run
+// with WaitForExit or Terminate.
 bool StartProgram(const RunSpec& setup, RunningProgram& running);
 
 // Waits until a complete standard-error line equal to `line` appears after the previous match.
@@ -131,31 +137,8 @@ RunResult WaitForExit(RunningProgram& running, double timeoutSeconds = 10);
 RunResult Terminate(RunningProgram& running, double timeoutSeconds = 10);
 
 // ---- Pictures ----
+// One picture type, reader and model for every suite: picture.h, picture_read.h, expected_view.h.
 
-struct RgbImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;   // R, G, B per pixel, row by row
-};
-
-bool ReadRgbPicture(const std::string& path, RgbImage& image);   // any picture SDL_image reads
-
-struct ViewFlags {
-    bool direction[4] = {false, false, false, false};   // up, right, down, left
-    bool button[6] = {false, false, false, false, false, false};
-};
-
-// The window the program should show for these flags, with no earlier marks left in keyed-out
-// pad pixels: black 293 x 196, the pad picture with magenta keyed out, then the arrows in direction
-// order and the bullseyes in button order at their boxes, keyed, clipped to the window.
-// False when a picture can't be read.
-bool ComposeExpectedView(const ViewFlags& flags, RgbImage& view, const std::string& pictureDir = PictureDataDir());
-
-// Pixels that differ, and the first one's position (x, y), or -1.
-struct PictureDiff {
-    long count = 0;
-    int firstX = -1;
-    int firstY = -1;
-    bool sizeDiffers = false;
-};
-PictureDiff ComparePictures(const RgbImage& expected, const RgbImage& actual);
+// The window the program should show for these flags, from the pictures in data/ (see
+// ComposeView); false when a picture can't be read.
+bool ComposeExpectedView(const ViewFlags& flags, RgbaPicture& view);

@@ -3,19 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <thread>
 
 extern char** environ;
@@ -40,15 +36,6 @@ int MsUntil(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, POLL_SLICE_MS));
-}
-
-std::string MakeScratch()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/padwatch-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : std::string();
 }
 
 bool HasEnv(const RunSpec& setup, const std::string& name)
@@ -89,30 +76,22 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
     for (const auto& pair : setup.env)
         set.push_back(pair);
 
-    auto dropped = [&](const std::string& entry) {
-        const std::string name = entry.substr(0, entry.find('='));
+    // Never inherit another run's settings.
+    std::vector<std::string> unset = setup.unset;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));
         if (name.rfind("VPAD_", 0) == 0 || name == "LD_PRELOAD")
-            return true;   // never inherit another run's settings
-        for (const auto& gone : setup.unset)
-            if (gone == name)
-                return true;
-        for (const auto& pair : set)
-            if (pair.first == name)
-                return true;
-        return false;
-    };
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (!dropped(*entry))
-            environment.emplace_back(*entry);
+            unset.push_back(name);
+    }
+    std::vector<std::pair<std::string, std::string>> kept;
     for (const auto& pair : set) {
         bool removed = false;
         for (const auto& gone : setup.unset)
             removed = removed || gone == pair.first;
         if (!removed)
-            environment.push_back(pair.first + "=" + pair.second);
+            kept.push_back(pair);
     }
-    return environment;
+    return EnvironmentWith(kept, unset);
 }
 
 // Reads whatever the pipes hold now; closes a pipe at its end.
@@ -151,15 +130,12 @@ bool Reap(RunningProgram& running)
 {
     if (running.exited)
         return true;
-    int status = 0;
-    const pid_t done = waitpid(running.pid, &status, WNOHANG);
-    if (done != running.pid)
+    ChildEnd end;
+    if (!ReapChild(running.pid, end))
         return false;
     running.exited = true;
-    if (WIFEXITED(status))
-        running.result.exitStatus = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        running.result.signal = WTERMSIG(status);
+    running.result.exitStatus = end.exitStatus;
+    running.result.signal = end.signal;
     return true;
 }
 
@@ -172,14 +148,10 @@ void Finish(RunningProgram& running)
     running.controlFd = -1;
     running.result.err = running.err;
     running.result.out = running.out;
-    running.result.status = ReadTextFile(running.statusPath);
+    running.result.status = ReadFile(running.statusPath);
     if (!running.tracePath.empty())
-        running.result.trace = ReadTextFile(running.tracePath);
-    if (!running.ownScratch.empty()) {
-        std::error_code ignored;
-        fs::remove_all(running.ownScratch, ignored);
-        running.ownScratch.clear();
-    }
+        running.result.trace = ReadFile(running.tracePath);
+    running.ownScratch.reset();
 }
 
 RunResult Collect(RunningProgram& running, double timeoutSeconds)
@@ -219,16 +191,6 @@ std::string PictureDataDir()
     return PADWATCH_DATA_DIR;
 }
 
-ScratchDir::ScratchDir() : path(MakeScratch()) {}
-
-ScratchDir::~ScratchDir()
-{
-    if (path.empty() || std::getenv("PADWATCH_KEEP_SCRATCH") != nullptr)
-        return;
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-}
-
 std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& setup, const std::string& name)
 {
     const fs::path dir = fs::path(parent) / name;
@@ -253,43 +215,13 @@ std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& setup, con
     return dir.string();
 }
 
-bool WriteTextFile(const std::string& path, const std::string& text)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    return static_cast<bool>(file.flush());
-}
-
-std::string ReadTextFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 bool StartProgram(const RunSpec& setup, RunningProgram& running)
 {
     running = RunningProgram{};
     running.scratchDir = setup.scratchDir;
     if (running.scratchDir.empty()) {
-        running.scratchDir = running.ownScratch = MakeScratch();
+        running.ownScratch = std::make_unique<ScratchDir>();
+        running.scratchDir = running.ownScratch->path;
         if (running.scratchDir.empty()) {
             running.result.problem = "can't make a scratch folder";
             return false;
@@ -302,7 +234,7 @@ bool StartProgram(const RunSpec& setup, RunningProgram& running)
     std::string scriptPath;
     if (!setup.scenario.empty()) {
         scriptPath = base + ".scenario";
-        if (!WriteTextFile(scriptPath, setup.scenario))
+        if (!WriteFile(scriptPath, setup.scenario))
             workDir.clear();
     }
     running.statusPath = base + ".status";
@@ -321,37 +253,27 @@ bool StartProgram(const RunSpec& setup, RunningProgram& running)
     }
 
     const std::string executable = setup.executable.empty() ? PadwatchExecutable() : setup.executable;
-    const std::vector<std::string> environment = BuildEnvironment(setup, running, scriptPath);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
-
     int errPipe[2];
     int outPipe[2];
-    if (pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0) {
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
         running.result.problem = "pipe failed";
         Finish(running);
         return false;
     }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls until exec.
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        dup2(devNull, 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        if (chdir(workDir.c_str()) != 0)
-            _exit(126);
-        execve(argv[0], argv, envp.data());
-        _exit(127);
+    if (pipe2(outPipe, O_CLOEXEC) != 0) {
+        close(errPipe[0]);
+        close(errPipe[1]);
+        running.result.problem = "pipe failed";
+        Finish(running);
+        return false;
     }
+    ChildSpec child;
+    child.argv = {executable};
+    child.env = BuildEnvironment(setup, running, scriptPath);
+    child.workDir = workDir;
+    child.out = outPipe[1];
+    child.err = errPipe[1];
+    const pid_t pid = StartChild(child);
     close(errPipe[1]);
     close(outPipe[1]);
     if (pid < 0) {
@@ -361,7 +283,6 @@ bool StartProgram(const RunSpec& setup, RunningProgram& running)
         Finish(running);
         return false;
     }
-    setpgid(pid, pid);   // also from here, so a kill of the group can't race the child's own call
     running.pid = pid;
     running.errPipe = errPipe[0];
     running.outPipe = outPipe[0];
@@ -441,7 +362,7 @@ bool Sync(RunningProgram& running, double timeoutSeconds)
         return false;
     const auto deadline = After(timeoutSeconds);
     for (;;) {
-        for (const std::string& line : Lines(ReadTextFile(running.statusPath)))
+        for (const std::string& line : Lines(ReadFile(running.statusPath)))
             if (line == token)
                 return true;
         if (Reap(running) || Clock::now() >= deadline)

@@ -18,7 +18,9 @@
 
 #include <SDL.h>
 
+#include "picture_read.h"
 #include "png_writer.h"
+#include "testkit_files.h"
 #include "vpad_next.h"
 #include "vpad_script.h"
 #include "vpad_sdl2.h"
@@ -87,18 +89,6 @@ void FlushFiles()
     FlushFiles();
     std::fprintf(stderr, "vpad: %s\n", why.c_str());
     _exit(VPAD_FAILURE_STATUS);
-}
-
-bool ReadWhole(const char* path, std::string& text)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return false;
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        text.append(chunk, got);
-    std::fclose(file);
-    return true;
 }
 
 void PushEvent(SDL_Event& event)
@@ -239,30 +229,8 @@ void WriteSnap(const std::string& path)
         Trace("error %lld snap before a video mode: %s\n", NowNs(), path.c_str());
         return;
     }
-    const bool locked = SDL_MUSTLOCK(display) && SDL_LockSurface(display) == 0;
-    RgbaPicture picture = MakePicture(display->w, display->h, 0, 0, 0);
-    const int bytes = display->format->BytesPerPixel;
-    for (int y = 0; y < display->h; ++y) {
-        const Uint8* row = static_cast<const Uint8*>(display->pixels) + y * display->pitch;
-        for (int x = 0; x < display->w; ++x) {
-            const Uint8* p = row + x * bytes;
-            Uint32 pixel = 0;
-            switch (bytes) {
-            case 1: pixel = *p; break;
-            case 2: pixel = *reinterpret_cast<const Uint16*>(p); break;
-            case 3:
-                pixel = SDL_BYTEORDER == SDL_LIL_ENDIAN ? (p[0] | p[1] << 8 | p[2] << 16)
-                                                        : (p[2] | p[1] << 8 | p[0] << 16);
-                break;
-            default: pixel = *reinterpret_cast<const Uint32*>(p); break;
-            }
-            Uint8* out = &picture.pixels[(static_cast<std::size_t>(y) * display->w + x) * 4];
-            SDL_GetRGB(pixel, display->format, &out[0], &out[1], &out[2]);
-        }
-    }
-    if (locked)
-        SDL_UnlockSurface(display);
-    if (!WritePng(path, picture))
+    RgbaPicture picture;
+    if (!SurfacePicture(display, picture) || !WritePng(path, picture))
         Trace("error %lld can't write snap %s\n", NowNs(), path.c_str());
 }
 
@@ -290,7 +258,7 @@ void Setup()
     if (const char* path = std::getenv("VPAD_SCRIPT")) {
         std::string text;
         std::string error;
-        if (!ReadWhole(path, text))
+        if (!ReadFile(path, text))
             Die(std::string("can't read VPAD_SCRIPT ") + path);
         if (!ParseVpadScenario(text, scenario, error))
             Die(std::string(path) + ": " + error);

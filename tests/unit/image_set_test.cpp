@@ -8,11 +8,10 @@
 #include <SDL.h>
 
 #include "image_set.h"
-#include "picture_access.h"
-#include "pixels.h"
+#include "picture_read.h"
 #include "png_writer.h"
 #include "surface_interpose.h"
-#include "temp_dir.h"
+#include "testkit_files.h"
 
 namespace {
 
@@ -33,15 +32,16 @@ RgbaPicture Gradient(int width, int height, Uint8 blue, std::vector<std::pair<in
     RgbaPicture picture = MakePicture(width, height, 0, 0, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            Put(picture, x, y, {static_cast<Uint8>(20 + 30 * x), static_cast<Uint8>(40 + 20 * y), blue});
+            SetColour(picture, x, y, {static_cast<Uint8>(20 + 30 * x), static_cast<Uint8>(40 + 20 * y), blue});
     for (const auto& [x, y] : keyed)
-        Put(picture, x, y, magenta);
+        SetColour(picture, x, y, KEY_COLOUR);
     return picture;
 }
 
 constexpr Rgb canvas = {10, 20, 30};
 
 struct ImageSetTest : testing::Test {
+    ScratchDir scratch;
     std::string dir;
     std::vector<RgbaPicture> pictures;
     std::string good[3];
@@ -55,7 +55,7 @@ struct ImageSetTest : testing::Test {
         if (SDL_GetVideoSurface() == nullptr) {
             ASSERT_NE(SDL_SetVideoMode(293, 196, 24, SDL_ANYFORMAT), nullptr) << SDL_GetError();
         }
-        dir = MakeTempDir();
+        dir = scratch.path;
         ASSERT_FALSE(dir.empty());
         pictures = {Gradient(7, 5, 7, {{1, 1}, {6, 4}}), Gradient(6, 4, 99, {{0, 0}}), Gradient(3, 3, 200, {{1, 1}})};
         const char* names[3] = {"pad.png", "sheet.png", "mark.png"};
@@ -65,14 +65,10 @@ struct ImageSetTest : testing::Test {
         }
         missing = dir + "/absent.png";
         text = dir + "/text.png";
-        std::FILE* file = std::fopen(text.c_str(), "w");
-        ASSERT_NE(file, nullptr);
-        std::fputs("this is not a picture\n", file);
-        std::fclose(file);
+        ASSERT_TRUE(WriteFile(text, "this is not a picture\n"));
         surfaceCalls = {};
         FillSlotsWithMarks();
     }
-    void TearDown() override { RemoveTempDir(dir); }
 
     SDL_Surface* Mark(int i) { return reinterpret_cast<SDL_Surface*>(&marks[i]); }
     void FillSlotsWithMarks()
@@ -112,10 +108,12 @@ TEST_F(ImageSetTest, LoadsEveryFileInTheDisplayFormatWithMagentaKeyedOut)
         // Drawn over a plain canvas, magenta pixels leave the canvas showing.
         FillSurface(screen, canvas);
         SDL_BlitSurface(surface, nullptr, screen, nullptr);
+        RgbaPicture shown;
+        ASSERT_TRUE(SurfacePicture(screen, shown)) << SDL_GetError();
         for (int y = 0; y < pictures[i].height; ++y) {
             for (int x = 0; x < pictures[i].width; ++x) {
-                const Rgb source = Get(pictures[i], x, y);
-                EXPECT_EQ(PixelAt(screen, x, y), source == magenta ? canvas : source) << "at " << x << ", " << y;
+                const Rgb source = ColourAt(pictures[i], x, y);
+                EXPECT_EQ(ColourAt(shown, x, y), source == KEY_COLOUR ? canvas : source) << "at " << x << ", " << y;
             }
         }
     }

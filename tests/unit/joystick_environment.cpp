@@ -7,13 +7,13 @@
 
 #include "joystick_interpose.h"
 #include "test_pads.h"
+#include "testkit.h"
+#include "vpad_sdl2.h"
 
 std::string DescriptionOf(int index)
 {
     const VirtualPad& pad = testPads[index];
-    return "Opened Joystick " + std::to_string(index) + "\nName: " + pad.name +
-           "\nNumber of Axes: " + std::to_string(pad.axes) + "\nNumber of Buttons: " +
-           std::to_string(pad.buttons) + "\nNumber of Balls: " + std::to_string(testPadBalls[index]) + "\n";
+    return OpenedLines(index, pad.name, pad.axes, pad.buttons, testPadBalls[index]);
 }
 
 namespace {
@@ -23,8 +23,10 @@ struct JoystickEnvironment : testing::Environment {
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-        const std::string failure = AttachVirtualPads(testPads, testPadCount);
-        ASSERT_EQ(failure, "");
+        const char* error = "";
+        ASSERT_TRUE(Sdl2JoystickInit(error)) << error;
+        for (const VirtualPad& pad : testPads)
+            ASSERT_TRUE(Sdl2AttachPad(pad.axes, pad.buttons, pad.hats, pad.name, error)) << pad.name << ": " << error;
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         ASSERT_NE(SDL_SetVideoMode(293, 196, 24, SDL_ANYFORMAT), nullptr) << SDL_GetError();
         SDL_JoystickEventState(SDL_ENABLE);

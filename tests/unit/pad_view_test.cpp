@@ -10,16 +10,27 @@
 #include "image_set.h"
 #include "pad_state.h"
 #include "pad_view.h"
-#include "picture_access.h"
-#include "temp_dir.h"
+#include "expected_view.h"
+#include "picture_read.h"
+#include "png_writer.h"
+#include "testkit_files.h"
 #include "update_rects_interpose.h"
-#include "view_model.h"
 
 #ifndef PADWATCH_DATA_DIR
 #error "PADWATCH_DATA_DIR must name the folder of the program's pictures"
 #endif
 
 namespace {
+
+constexpr int windowWidth = 293;
+constexpr int windowHeight = 196;
+
+// Box corners in window pixels, and the arrow sheet's cell for each direction.
+constexpr int arrowCorners[DIR_COUNT][2] = {{58, 11}, {77, 28}, {57, 45}, {37, 29}};
+constexpr int sheetCells[DIR_COUNT][2] = {{0, 0}, {24, 0}, {24, 24}, {0, 24}};
+constexpr int buttonCorners[PAD_BUTTONS][2] = {{211, 51}, {230, 35}, {191, 35}, {210, 18}, {74, -5}, {196, -5}};
+
+constexpr Rgb magenta = KEY_COLOUR;
 
 struct VideoEnvironment : testing::Environment {
     void SetUp() override
@@ -35,6 +46,33 @@ testing::Environment* const environment = testing::AddGlobalTestEnvironment(new 
 
 constexpr Rgb canvas = {1, 2, 3};
 
+RgbaPicture ReadSurface(SDL_Surface* surface)
+{
+    RgbaPicture picture;
+    EXPECT_TRUE(SurfacePicture(surface, picture)) << SDL_GetError();
+    return picture;
+}
+
+Rgb PixelAt(SDL_Surface* surface, int x, int y)
+{
+    const RgbaPicture picture = ReadSurface(surface);
+    if (x >= picture.width || y >= picture.height) {
+        ADD_FAILURE() << "(" << x << ", " << y << ") is outside the surface";
+        return {};
+    }
+    return ColourAt(picture, x, y);
+}
+
+ViewFlags FlagsOf(const PadState& state)
+{
+    ViewFlags flags;
+    for (int dir = 0; dir < DIR_COUNT; ++dir)
+        flags.direction[dir] = state.direction[dir] != 0;
+    for (int button = 0; button < PAD_BUTTONS; ++button)
+        flags.button[button] = state.button[button] != 0;
+    return flags;
+}
+
 // Pure magenta pad pixels inside boxes: up, button 2, button 4 (in its visible part).
 constexpr int padHoles[][2] = {{62, 15}, {200, 40}, {90, 2}};
 
@@ -44,9 +82,9 @@ RgbaPicture FixturePad()
     RgbaPicture pad = MakePicture(windowWidth, windowHeight, 0, 0, 0);
     for (int y = 0; y < windowHeight; ++y)
         for (int x = 0; x < windowWidth; ++x)
-            Put(pad, x, y, {static_cast<Uint8>(x & 0xFF), static_cast<Uint8>(y), static_cast<Uint8>(40 + 80 * (x >> 8))});
+            SetColour(pad, x, y, {static_cast<Uint8>(x & 0xFF), static_cast<Uint8>(y), static_cast<Uint8>(40 + 80 * (x >> 8))});
     for (const auto& hole : padHoles)
-        Put(pad, hole[0], hole[1], magenta);
+        SetColour(pad, hole[0], hole[1], magenta);
     return pad;
 }
 
@@ -69,7 +107,7 @@ RgbaPicture FixtureArrows()
     for (int dir = 0; dir < DIR_COUNT; ++dir)
         for (int ly = 0; ly < 24; ++ly)
             for (int lx = 0; lx < 24; ++lx)
-                Put(sheet, sheetCells[dir][0] + lx, sheetCells[dir][1] + ly, ArrowAt(dir, lx, ly));
+                SetColour(sheet, sheetCells[dir][0] + lx, sheetCells[dir][1] + ly, ArrowAt(dir, lx, ly));
     return sheet;
 }
 
@@ -86,7 +124,7 @@ RgbaPicture FixtureBullseye()
     RgbaPicture mark = MakePicture(24, 24, 0, 0, 0);
     for (int ly = 0; ly < 24; ++ly)
         for (int lx = 0; lx < 24; ++lx)
-            Put(mark, lx, ly, BullseyeAt(lx, ly));
+            SetColour(mark, lx, ly, BullseyeAt(lx, ly));
     return mark;
 }
 
@@ -117,12 +155,13 @@ std::string Describe(const std::vector<SDL_Rect>& rects)
 }
 
 struct PadViewTest : testing::Test {
+    ScratchDir scratch;
     std::string dir;
     std::string names[IMAGE_COUNT];
     const char* files[IMAGE_COUNT + 1] = {};
     ViewPictures pictures;
     SDL_Surface* screen = nullptr;
-    Window expected;
+    RgbaPicture expected;
 
     void SetUp() override
     {
@@ -130,7 +169,7 @@ struct PadViewTest : testing::Test {
         ASSERT_NE(screen, nullptr);
         padState = {};
         FillSurface(screen, canvas);
-        expected = ReadWindow(screen);
+        expected = ReadSurface(screen);
     }
     void TearDown() override
     {
@@ -138,12 +177,11 @@ struct PadViewTest : testing::Test {
             FreeImageSet(files, images);
         for (SDL_Surface*& slot : images)
             slot = nullptr;
-        RemoveTempDir(dir);
     }
 
     void LoadFixtures()
     {
-        dir = MakeTempDir();
+        dir = scratch.path;
         ASSERT_FALSE(dir.empty());
         pictures = {FixturePad(), FixtureArrows(), FixtureBullseye()};
         const RgbaPicture* sources[IMAGE_COUNT] = {&pictures.pad, &pictures.arrows, &pictures.bullseye};
@@ -161,8 +199,9 @@ struct PadViewTest : testing::Test {
         SCOPED_TRACE(what);
         updateRectsCalls.clear();
         RefreshPadView(screen);
-        ExpectRefresh(expected, pictures, padState);
-        EXPECT_EQ(Differences(screen, expected), "");
+        DrawFrame(expected, pictures, FlagsOf(padState));
+        const RgbaPicture shown = ReadSurface(screen);
+        EXPECT_EQ(DescribeDiff(expected, shown, ComparePictures(expected, shown)), "");
         ASSERT_EQ(updateRectsCalls.size(), 1u);
         EXPECT_EQ(Describe(updateRectsCalls[0]),
                   Describe(std::vector<SDL_Rect>(pushedRects, pushedRects + PAD_VIEW_BOXES)));
@@ -174,11 +213,11 @@ TEST_F(PadViewTest, AllFlagsOffRestoreTheBareBoxesOnly)
     ASSERT_NO_FATAL_FAILURE(LoadFixtures());
     RefreshAndCheck("first frame");
     // Spot checks that do not lean on the model: inside, just outside, a hole.
-    EXPECT_EQ(PixelAt(screen, 58, 11), Get(pictures.pad, 58, 11));
-    EXPECT_EQ(PixelAt(screen, 81, 34), Get(pictures.pad, 81, 34));
+    EXPECT_EQ(PixelAt(screen, 58, 11), ColourAt(pictures.pad, 58, 11));
+    EXPECT_EQ(PixelAt(screen, 81, 34), ColourAt(pictures.pad, 81, 34));
     EXPECT_EQ(PixelAt(screen, 57, 11), canvas);
     EXPECT_EQ(PixelAt(screen, 82, 20), canvas);
-    EXPECT_EQ(PixelAt(screen, 90, 18), Get(pictures.pad, 90, 18));
+    EXPECT_EQ(PixelAt(screen, 90, 18), ColourAt(pictures.pad, 90, 18));
     EXPECT_EQ(PixelAt(screen, 90, 19), canvas);
     EXPECT_EQ(PixelAt(screen, 62, 15), canvas);
     RefreshAndCheck("second frame, nothing changed");
@@ -190,19 +229,19 @@ TEST_F(PadViewTest, EachFlagDrawsItsMarkInItsBox)
     for (int dir = 0; dir < DIR_COUNT; ++dir) {
         SCOPED_TRACE("direction " + std::to_string(dir));
         FillSurface(screen, canvas);
-        expected = ReadWindow(screen);
+        expected = ReadSurface(screen);
         padState = {};
         padState.direction[dir] = 1;
         RefreshAndCheck("arrow");
         const int x = arrowCorners[dir][0], y = arrowCorners[dir][1];
         EXPECT_EQ(PixelAt(screen, x + 1, y + 1), ArrowAt(dir, 1, 1));
         EXPECT_EQ(PixelAt(screen, x + 22, y + 12), ArrowAt(dir, 22, 12));
-        EXPECT_EQ(PixelAt(screen, x, y), Get(pictures.pad, x, y)) << "the magenta border lets the pad show";
+        EXPECT_EQ(PixelAt(screen, x, y), ColourAt(pictures.pad, x, y)) << "the magenta border lets the pad show";
     }
     for (int button = 0; button < PAD_BUTTONS; ++button) {
         SCOPED_TRACE("button " + std::to_string(button));
         FillSurface(screen, canvas);
-        expected = ReadWindow(screen);
+        expected = ReadSurface(screen);
         padState = {};
         padState.button[button] = 1;
         RefreshAndCheck("bullseye");
@@ -211,7 +250,7 @@ TEST_F(PadViewTest, EachFlagDrawsItsMarkInItsBox)
         const int firstRow = y < 0 ? -y : 0;
         EXPECT_EQ(PixelAt(screen, x + 10, y + firstRow), BullseyeAt(10, firstRow));
         EXPECT_EQ(PixelAt(screen, x + 23, y + 12), BullseyeAt(23, 12));
-        EXPECT_EQ(PixelAt(screen, x + 23, y + 23), Get(pictures.pad, x + 23, y + 23));
+        EXPECT_EQ(PixelAt(screen, x + 23, y + 23), ColourAt(pictures.pad, x + 23, y + 23));
     }
 }
 
@@ -219,9 +258,9 @@ TEST_F(PadViewTest, ReleasedMarksAreRestoredButPadHolesKeepTheirStaleColour)
 {
     ASSERT_NO_FATAL_FAILURE(LoadFixtures());
     SDL_BlitSurface(images[IMAGE_PAD], nullptr, screen, nullptr);
-    expected = ReadWindow(screen);
+    expected = ReadSurface(screen);
     EXPECT_EQ(PixelAt(screen, 62, 15), canvas) << "the pad picture itself is keyed";
-    EXPECT_EQ(PixelAt(screen, 61, 15), Get(pictures.pad, 61, 15));
+    EXPECT_EQ(PixelAt(screen, 61, 15), ColourAt(pictures.pad, 61, 15));
 
     padState = {{1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}};
     RefreshAndCheck("everything held");
@@ -233,9 +272,9 @@ TEST_F(PadViewTest, ReleasedMarksAreRestoredButPadHolesKeepTheirStaleColour)
     EXPECT_EQ(PixelAt(screen, 62, 15), ArrowAt(up, 62 - 58, 15 - 11));
     EXPECT_EQ(PixelAt(screen, 200, 40), BullseyeAt(200 - 191, 40 - 35));
     EXPECT_EQ(PixelAt(screen, 90, 2), BullseyeAt(90 - 74, 2 + 5));
-    EXPECT_EQ(PixelAt(screen, 63, 15), Get(pictures.pad, 63, 15));
-    EXPECT_EQ(PixelAt(screen, 201, 40), Get(pictures.pad, 201, 40));
-    EXPECT_EQ(PixelAt(screen, 91, 2), Get(pictures.pad, 91, 2));
+    EXPECT_EQ(PixelAt(screen, 63, 15), ColourAt(pictures.pad, 63, 15));
+    EXPECT_EQ(PixelAt(screen, 201, 40), ColourAt(pictures.pad, 201, 40));
+    EXPECT_EQ(PixelAt(screen, 91, 2), ColourAt(pictures.pad, 91, 2));
 }
 
 TEST_F(PadViewTest, WhereBoxesMeetTheLaterMarkLiesOnTop)
@@ -257,7 +296,7 @@ TEST_F(PadViewTest, WhereBoxesMeetTheLaterMarkLiesOnTop)
         {"down over right", 79, 47, ArrowAt(DIR_DOWN, 79 - 57, 47 - 45)},
         {"left over down", 58, 48, ArrowAt(DIR_LEFT, 58 - 37, 48 - 29)},
         {"button 3 over button 2", 214, 39, BullseyeAt(214 - 210, 39 - 18)},
-        {"the pad through both corners", 212, 38, Get(pictures.pad, 212, 38)},
+        {"the pad through both corners", 212, 38, ColourAt(pictures.pad, 212, 38)},
         {"button 0 through button 1's corner", 232, 55, BullseyeAt(232 - 211, 55 - 51)},
         {"button 5 over button 3", 215, 18, BullseyeAt(215 - 196, 18 + 5)},
     };
@@ -268,7 +307,7 @@ TEST_F(PadViewTest, WhereBoxesMeetTheLaterMarkLiesOnTop)
     padState = {};
     padState.button[4] = 1;
     RefreshAndCheck("button 4 alone");
-    EXPECT_EQ(PixelAt(screen, 75, 30), Get(pictures.pad, 75, 30));
+    EXPECT_EQ(PixelAt(screen, 75, 30), ColourAt(pictures.pad, 75, 30));
 }
 
 bool Exists(const std::string& path)
@@ -286,21 +325,21 @@ TEST_F(PadViewTest, ThePicturesOfTheProgramShowAndClearAHeldButton)
         files[i] = names[i].c_str();
     }
     ASSERT_EQ(LoadImageSet(files, images), 0);
-    pictures = {ReadPicture(images[IMAGE_PAD]), ReadPicture(images[IMAGE_ARROWS]),
-                ReadPicture(images[IMAGE_BULLSEYE])};
+    pictures = {ReadSurface(images[IMAGE_PAD]), ReadSurface(images[IMAGE_ARROWS]),
+                ReadSurface(images[IMAGE_BULLSEYE])};
     SDL_BlitSurface(images[IMAGE_PAD], nullptr, screen, nullptr);
-    expected = ReadWindow(screen);
+    expected = ReadSurface(screen);
 
     RefreshAndCheck("nothing held");
-    const Window bare = ReadWindow(screen);
+    const RgbaPicture bare = ReadSurface(screen);
 
     padState.button[2] = 1;
     RefreshAndCheck("button 2 held");
-    Window held = ReadWindow(screen);
+    const RgbaPicture held = ReadSurface(screen);
     int changed = 0;
     for (int y = 35; y < 59; ++y)
         for (int x = 191; x < 215; ++x)
-            changed += held.At(x, y) != bare.pixels[y * windowWidth + x];
+            changed += ColourAt(held, x, y) != ColourAt(bare, x, y);
     EXPECT_GT(changed, 0) << "the bullseye leaves button 2's box as it was";
 
     padState.button[2] = 0;

@@ -1,28 +1,26 @@
 #include "stderr_capture.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "testkit_files.h"
+
 std::string CaptureStderr(const std::function<void()>& body)
 {
-    std::FILE* sink = std::tmpfile();
-    if (sink == nullptr)
-        return "<no temporary file>";
+    ScratchDir scratch;
+    const std::string path = scratch.path + "/stderr";
+    const int sink = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (scratch.path.empty() || sink < 0)
+        return "<can't capture standard error>";
     std::fflush(stderr);
     const int saved = dup(2);
-    dup2(fileno(sink), 2);
+    dup2(sink, 2);
+    close(sink);
     body();
     std::fflush(stderr);
     dup2(saved, 2);
     close(saved);
-
-    std::string text;
-    std::rewind(sink);
-    char chunk[512];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, sink)) > 0)
-        text.append(chunk, got);
-    std::fclose(sink);
-    return text;
+    return ReadFile(path);
 }

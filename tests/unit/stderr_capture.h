@@ -3,6 +3,6 @@
 #include <functional>
 #include <string>
 
-// Runs `body` with file descriptor 2 sent to a temporary file and returns what
+// Runs `body` with file descriptor 2 sent to a scratch file and returns what
 // was written there.
 std::string CaptureStderr(const std::function<void()>& body);

@@ -12,14 +12,10 @@
 #include "stderr_capture.h"
 #include "stick_select.h"
 #include "test_pads.h"
-#include "virtual_pads.h"
+#include "testkit.h"
+#include "vpad_sdl2.h"
 
 namespace {
-
-std::string FailureLine(int index)
-{
-    return "Couldn't open joystick " + std::to_string(index) + "\n";
-}
 
 // A held-looking pattern: a switch must leave it alone.
 constexpr PadState heldPattern = {{1, 0, 0, 1}, {0, 1, 0, 0, 1, 1}};
@@ -205,8 +201,8 @@ TEST_F(StickSelection, EventsOfTheNewStickReachThePadStateWithItsNumber)
     }
 
     // Joystick 0 is closed now, so its press must not arrive.
-    ASSERT_TRUE(SetVirtualButton(0, 2, 1));
-    ASSERT_TRUE(SetVirtualButton(1, 3, 1));
+    ASSERT_TRUE(Sdl2SetButton(0, 2, 1));
+    ASSERT_TRUE(Sdl2SetButton(1, 3, 1));
     ASSERT_TRUE(PollFor(SDL_JOYBUTTONDOWN, event, seen));
     EXPECT_EQ(event.jbutton.which, 1);
     EXPECT_EQ(event.jbutton.button, 3);
@@ -219,7 +215,7 @@ TEST_F(StickSelection, EventsOfTheNewStickReachThePadStateWithItsNumber)
     EXPECT_EQ(padState.button[3], 1);
 
     seen.clear();
-    ASSERT_TRUE(SetVirtualAxis(1, 1, -20000));
+    ASSERT_TRUE(Sdl2SetAxis(1, 1, -20000));
     ASSERT_TRUE(PollFor(SDL_JOYAXISMOTION, event, seen));
     EXPECT_EQ(event.jaxis.axis, 1);
     EXPECT_EQ(event.jaxis.value, -20000);
@@ -228,14 +224,14 @@ TEST_F(StickSelection, EventsOfTheNewStickReachThePadStateWithItsNumber)
     EXPECT_EQ(padState.direction[DIR_DOWN], 0);
 
     seen.clear();
-    ASSERT_TRUE(SetVirtualButton(1, 3, 0));
+    ASSERT_TRUE(Sdl2SetButton(1, 3, 0));
     ASSERT_TRUE(PollFor(SDL_JOYBUTTONUP, event, seen));
     EXPECT_EQ(event.jbutton.button, 3);
     EXPECT_EQ(CaptureStderr([&] { Dispatch(event, currentStick); }), "STICK1] Joy Button 3 up\n");
     EXPECT_EQ(padState.button[3], 0);
 
-    SetVirtualButton(0, 2, 0);
-    SetVirtualAxis(1, 1, 0);
+    Sdl2SetButton(0, 2, 0);
+    Sdl2SetAxis(1, 1, 0);
     while (SDL_PollEvent(&event)) {
     }
 }

@@ -48,6 +48,25 @@ extern "C" SDL_Surface* SDL_DisplayFormat(SDL_Surface* surface)
     return Track(next(surface));
 }
 
+// Surfaces made otherwise are not tracked, but may reuse a freed one's address.
+extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth, Uint32 rmask,
+                                             Uint32 gmask, Uint32 bmask, Uint32 amask)
+{
+    static const auto next =
+        Next<SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32)>("SDL_CreateRGBSurface");
+    SDL_Surface* surface = next(flags, width, height, depth, rmask, gmask, bmask, amask);
+    surfaceCalls.freed.erase(surface);
+    return surface;
+}
+
+extern "C" SDL_Surface* SDL_ConvertSurface(SDL_Surface* source, SDL_PixelFormat* format, Uint32 flags)
+{
+    static const auto next = Next<SDL_Surface* (*)(SDL_Surface*, SDL_PixelFormat*, Uint32)>("SDL_ConvertSurface");
+    SDL_Surface* surface = next(source, format, flags);
+    surfaceCalls.freed.erase(surface);
+    return surface;
+}
+
 extern "C" void SDL_FreeSurface(SDL_Surface* surface)
 {
     static const auto next = Next<void (*)(SDL_Surface*)>("SDL_FreeSurface");

@@ -7,7 +7,7 @@
 #include <SDL.h>
 
 // The test executable defines IMG_Load, SDL_DisplayFormat, SDL_FreeSurface and
-// SDL_SetColorKey and forwards them, keeping count of the surfaces they hand
+// SDL_SetColorKey (and SDL_CreateRGBSurface and SDL_ConvertSurface) and forwards them, keeping count of the surfaces they hand
 // out, so a test can see what was loaded and keyed, and that nothing is leaked
 // or freed twice.
 struct ColorKeyCall {

@@ -2,7 +2,14 @@
 
 #include <string>
 
-#include "virtual_pads.h"
+// SDL2 virtual joysticks attached before SDL 1.2's SDL_Init, which enumerates them once;
+// device i becomes SDL 1.2 joystick i.
+struct VirtualPad {
+    const char* name;
+    int axes;
+    int buttons;
+    int hats;
+};
 
 // The joysticks every joystick test runs with; index i is SDL joystick i.
 constexpr VirtualPad testPads[] = {

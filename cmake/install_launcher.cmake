@@ -1,0 +1,36 @@
+# Run by `cmake --install`: fills the launcher, the desktop entry and the man page
+# with the paths under the final prefix, which only now is known, and installs
+# them with the changelog, the copyright file and the AppStream metadata. The
+# install rules set padwatch_stage, padwatch_source_dir, the padwatch_*_dir paths,
+# PROJECT_VERSION, PADWATCH_RELEASE_DATE and PADWATCH_APP_ID.
+include(${CMAKE_CURRENT_LIST_DIR}/shell_quote.cmake)
+
+padwatch_shell_quote(PADWATCH_LAUNCH_DATA_DIR_SH "${padwatch_data_dir}")
+padwatch_shell_quote(PADWATCH_LAUNCH_EXECUTABLE_SH "${padwatch_program_dir}/padwatch")
+padwatch_desktop_exec_quote(PADWATCH_LAUNCHER_EXEC "${padwatch_bin_dir}/padwatch")
+# Roff takes a backslash as an escape.
+string(REPLACE "\\" "\\e" PADWATCH_MAN_PKGDATADIR "${padwatch_data_dir}")
+string(REPLACE "\\" "\\e" PADWATCH_MAN_PKGLIBEXECDIR "${padwatch_program_dir}")
+
+set(launcher ${padwatch_source_dir}/launcher)
+set(packaging ${padwatch_source_dir}/packaging)
+configure_file("${launcher}/padwatch.in" "${padwatch_stage}/padwatch" @ONLY)
+configure_file("${launcher}/padwatch.desktop.in" "${padwatch_stage}/padwatch.desktop" @ONLY)
+configure_file("${launcher}/padwatch.1.in" "${padwatch_stage}/padwatch.1" @ONLY)
+configure_file("${packaging}/changelog.in" "${padwatch_stage}/changelog" @ONLY)
+configure_file("${packaging}/padwatch.metainfo.xml.in" "${padwatch_stage}/${PADWATCH_APP_ID}.metainfo.xml" @ONLY)
+# Debian's way: the most compression, no name or time stamp in the header.
+foreach(page padwatch.1 changelog)
+  execute_process(COMMAND gzip -9nf "${padwatch_stage}/${page}" RESULT_VARIABLE gzipped)
+  if(NOT gzipped EQUAL 0)
+    message(FATAL_ERROR "gzip ${padwatch_stage}/${page} failed")
+  endif()
+endforeach()
+
+file(INSTALL DESTINATION "${padwatch_bin_dir}" TYPE PROGRAM FILES "${padwatch_stage}/padwatch")
+file(INSTALL DESTINATION "${padwatch_apps_dir}" TYPE FILE FILES "${padwatch_stage}/padwatch.desktop")
+file(INSTALL DESTINATION "${padwatch_man_dir}" TYPE FILE FILES "${padwatch_stage}/padwatch.1.gz")
+file(INSTALL DESTINATION "${padwatch_doc_dir}" TYPE FILE
+  FILES "${padwatch_stage}/changelog.gz" "${packaging}/copyright")
+file(INSTALL DESTINATION "${padwatch_metainfo_dir}" TYPE FILE
+  FILES "${padwatch_stage}/${PADWATCH_APP_ID}.metainfo.xml")

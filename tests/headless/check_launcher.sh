@@ -1,0 +1,125 @@
+#!/bin/sh
+# Runs the installed launcher from an unrelated folder with virtual pads and
+# checks the report, the exit status, the program's environment and folder.
+# Usage: check_launcher.sh <installed launcher> <virtual pad preload library> <version>
+set -u
+launcher=$1 preload=$2 version=$3
+prefix=$(dirname "$(dirname "$launcher")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/elsewhere"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+cat >"$work/one_pad.txt" <<'SCENARIO'
+pad 2 6 0 0 Install Check Pad
+at 5 button 0 3 1
+at 10 button 0 3 0
+SCENARIO
+: >"$work/no_pad.txt"
+
+opened_report='Joysticks:  1
+Opened Joystick 0
+Name: Install Check Pad
+Number of Axes: 2
+Number of Buttons: 6
+Number of Balls: 0'
+one_pad_report="$opened_report
+STICK0] Joy Button 3 down
+STICK0] Joy Button 3 up"
+
+# run <case> <scenario> <last report line or "-"> [VAR=value...]: starts the
+# launcher in the other folder; once the last line is written, records the
+# program's environment, executable and folder, then asks it to quit.
+run() {
+    name=$1 scenario=$2 last=$3
+    shift 3
+    rm -f "$work/control"
+    mkfifo "$work/control"
+    (cd "$work/elsewhere" && exec env -u SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS -u SDL_RENDER_DRIVER \
+        -u SDL_FRAMEBUFFER_ACCELERATION SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        LD_PRELOAD="$preload" VPAD_SCRIPT="$work/$scenario" VPAD_CONTROL="$work/control" "$@" "$launcher") \
+        >"$work/$name.out" 2>"$work/$name.err" &
+    pid=$!
+    if [ "$last" != "-" ]; then
+        tries=0
+        until grep -qxF "$last" "$work/$name.err"; do
+            tries=$((tries + 1))
+            if [ "$tries" -gt 400 ] || ! kill -0 "$pid" 2>/dev/null; then
+                fail "$name: never wrote \"$last\""
+                break
+            fi
+            sleep 0.05
+        done
+        { tr '\0' '\n' <"/proc/$pid/environ"; } >"$work/$name.env" 2>/dev/null
+        { readlink "/proc/$pid/exe"; } >"$work/$name.exe" 2>/dev/null
+        { readlink "/proc/$pid/cwd"; } >"$work/$name.cwd" 2>/dev/null
+        echo quit >"$work/control" &
+        writer=$!
+    fi
+    wait "$pid"
+    status=$?
+    [ "$last" = "-" ] || kill "$writer" 2>/dev/null
+    return 0
+}
+
+expect_report() {  # <case> <status> <report> [lines to compare]
+    [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"
+    [ "$(head -n "${4:-1000}" "$work/$1.err")" = "$3" ] || fail "$1: report differs:
+$(cat "$work/$1.err")"
+    [ ! -s "$work/$1.out" ] || fail "$1: wrote to standard output"
+}
+
+expect_env() {  # <case> VAR=value...
+    name=$1
+    shift
+    for pair in "$@"; do
+        grep -qxF "$pair" "$work/$name.env" || fail "$name: program's environment lacks $pair"
+    done
+}
+
+run defaults one_pad.txt "STICK0] Joy Button 3 up"
+expect_report defaults 0 "$one_pad_report"
+# The SDL settings are the program's own now; the launcher adds none.
+for name in SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION; do
+    ! grep -q "^$name=" "$work/defaults.env" || fail "the launcher set $name"
+done
+[ "$(cat "$work/defaults.exe")" = "$prefix/libexec/padwatch/padwatch" ] ||
+    fail "the launcher's process became $(cat "$work/defaults.exe"), not the installed program"
+[ "$(cat "$work/defaults.cwd")" = "$prefix/share/padwatch" ] ||
+    fail "the program ran in $(cat "$work/defaults.cwd"), not among its pictures"
+
+# A value the user set reaches the program, even an empty one. (Without background
+# events SDL may drop the presses, so only the description is compared.)
+run user_values one_pad.txt "Number of Balls: 0" \
+    SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=0 SDL_RENDER_DRIVER= SDL_FRAMEBUFFER_ACCELERATION=1
+expect_report user_values 0 "$opened_report" 6
+expect_env user_values SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=0 SDL_RENDER_DRIVER= SDL_FRAMEBUFFER_ACCELERATION=1
+
+# The program's own exit status comes through.
+run no_pad no_pad.txt -
+expect_report no_pad 2 "No joysticks available."
+
+# The command line: options answered without starting the program (which, asked for
+# a window with no display, would write "Can't init SDL!"), anything else refused.
+usage_line="Usage: padwatch [--help | --version]"
+while IFS='#' read -r args want_status want_out want_err; do
+    # shellcheck disable=SC2086  # the arguments are split on purpose
+    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$launcher" $args >"$work/cli.out" 2>"$work/cli.err"
+    status=$?
+    [ "$status" -eq "$want_status" ] || fail "padwatch $args: exit status $status, expected $want_status"
+    [ "$(head -n1 "$work/cli.out")" = "$want_out" ] || fail "padwatch $args: standard output begins \"$(head -n1 "$work/cli.out")\""
+    [ "$(cat "$work/cli.err")" = "$want_err" ] || fail "padwatch $args: standard error \"$(cat "$work/cli.err")\""
+done <<CASES
+--help#0#$usage_line#
+-h#0#$usage_line#
+--version#0#padwatch $version#
+-V#0#padwatch $version#
+--bogus#64##padwatch: unknown argument '--bogus'; see 'padwatch --help'
+--help extra#64##padwatch: unknown argument 'extra'; see 'padwatch --help'
+-V -h#64##padwatch: unknown argument '-h'; see 'padwatch --help'
+CASES
+[ "$(wc -l <"$work/cli.err")" -eq 1 ] || fail "a refused argument takes more than one line"
+
+[ "$failures" -eq 0 ] && echo "launcher ok"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,90 @@
+#include "program_helpers.h"
+
+#include <dirent.h>
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+RunResult RunScenario(const std::string& scenario, const std::string& scratchDir, bool trace)
+{
+    RunSpec setup;
+    setup.scenario = scenario;
+    setup.scratchDir = scratchDir;
+    setup.trace = trace;
+    setup.timeoutSeconds = 20;
+    return RunProgram(setup);
+}
+
+RgbaPicture LoadSnap(const std::string& path)
+{
+    RgbaPicture image;
+    EXPECT_TRUE(ReadPicture(path, image)) << "no snap at " << path;
+    return image;
+}
+
+RgbaPicture ExpectedView(const ViewFlags& flags)
+{
+    RgbaPicture view;
+    EXPECT_TRUE(ComposeExpectedView(flags, view)) << "pictures unreadable in " << PictureDataDir();
+    return view;
+}
+
+ViewFlags WithButton(int button)
+{
+    ViewFlags flags;
+    flags.button[button] = true;
+    return flags;
+}
+
+std::string Summary(const RunResult& result)
+{
+    std::ostringstream out;
+    if (!result.started)
+        out << "did not start: " << result.problem;
+    else if (result.timedOut)
+        out << "timed out";
+    else if (result.signal != 0)
+        out << "killed by signal " << result.signal;
+    else
+        out << "exit " << result.exitStatus;
+    return out.str();
+}
+
+long ResidentKb(pid_t pid)
+{
+    for (const std::string& line : Lines(ReadFile("/proc/" + std::to_string(pid) + "/status"))) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+long OpenDescriptors(pid_t pid)
+{
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (dir == nullptr)
+        return -1;
+    long count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+bool SanitizerBuild()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+
+// Runs a scenario that ends by itself; the folder keeps the run's files (snaps) for the caller.
+RunResult RunScenario(const std::string& scenario, const std::string& scratchDir, bool trace = false);
+
+// Reads a snap or fails the current test.
+RgbaPicture LoadSnap(const std::string& path);
+// The window for these flags, or a failure of the current test.
+RgbaPicture ExpectedView(const ViewFlags& flags);
+ViewFlags WithButton(int button);
+
+// One run's outcome for the table: exit status or signal, and the stderr line count.
+std::string Summary(const RunResult& result);
+
+// Resident memory (VmRSS, kB) and open descriptors of a running process; -1 when unreadable.
+long ResidentKb(pid_t pid);
+long OpenDescriptors(pid_t pid);
+
+// True when this test binary (and so the program it runs) is built with AddressSanitizer.
+bool SanitizerBuild();

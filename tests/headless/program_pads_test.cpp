@@ -1,0 +1,208 @@
+// The real program with unusual pads, extreme values, a pad unplugged, and every key.
+#include <gtest/gtest.h>
+
+#include "outcome_log.h"
+#include "program_helpers.h"
+#include "testkit.h"
+
+namespace {
+
+RunResult RunScenario(const std::string& scenario, double timeoutSeconds = 30)
+{
+    RunSpec setup;
+    setup.scenario = scenario;
+    setup.timeoutSeconds = timeoutSeconds;
+    setup.env.emplace_back("VPAD_DELAY_MS", "1");
+    return RunProgram(setup);
+}
+
+::testing::AssertionResult SnapShows(const std::string& path, const ViewFlags& flags)
+{
+    RgbaPicture snap;
+    RgbaPicture expected;
+    if (!ReadPicture(path, snap))
+        return ::testing::AssertionFailure() << "no snap at " << path;
+    if (!ComposeExpectedView(flags, expected))
+        return ::testing::AssertionFailure() << "can't compose the expected view";
+    const PictureDiff diff = ComparePictures(expected, snap);
+    if (diff.count == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << DescribeDiff(expected, snap, diff);
+}
+
+// ---- pads without axes or buttons ----
+
+struct BarePadCase {
+    const char* name;
+    int axes;
+    int buttons;
+    const char* commands;       // "at" lines after the pad line
+    const char* expectedLines;  // after the description
+};
+
+constexpr BarePadCase BARE_PADS[] = {
+    {"no axes and no buttons", 0, 0, "at 3 quit\n", ""},
+    {"no buttons, axes moved", 4, 0, "at 2 axis 0 0 -32768\nat 2 axis 0 3 32767\nat 4 quit\n", ""},
+    {"no axes, buttons pressed", 0, 3, "at 2 button 0 2 1\nat 3 button 0 2 0\nat 5 quit\n",
+     "STICK0] Joy Button 2 down\nSTICK0] Joy Button 2 up\n"},
+};
+
+TEST(ProgramPads, PadsWithoutAxesOrButtonsAreDescribedAndRun)
+{
+    for (const BarePadCase& c : BARE_PADS) {
+        SCOPED_TRACE(c.name);
+        const std::string scenario = "pad " + std::to_string(c.axes) + " " + std::to_string(c.buttons) +
+                                     " 0 0 Bare Pad\n" + c.commands;
+        const RunResult result = RunScenario(scenario);
+        EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+        const std::string expected =
+            CountLine(1) + OpenedLines(0, "Bare Pad", c.axes, c.buttons, 0) + c.expectedLines;
+        EXPECT_EQ(FirstDifference(expected, result.err), "");
+        RecordOutcome("pads", c.name, Summary(result) + ", described with " + std::to_string(c.axes) + " axes and " +
+                                          std::to_string(c.buttons) + " buttons, only the scripted button lines");
+    }
+}
+
+// ---- 255 buttons: the highest ones are reported, never shown ----
+
+TEST(ProgramPads, HighButtonsOfA255ButtonPadAreReportedButNeverShown)
+{
+    ScratchDir scratch;
+    const std::string snap = scratch.path + "/high.png";
+    const int high[] = {6, 7, 100, 128, 200, 253, 254};
+    std::string scenario = "pad 2 255 0 0 Many Buttons\n";
+    std::string expected = CountLine(1) + OpenedLines(0, "Many Buttons", 2, 255, 0);
+    for (int b : high) {
+        scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
+        expected += ButtonLine(0, b, true);
+    }
+    scenario += "at 3 snap " + snap + "\n";
+    for (int b : high) {
+        scenario += "at 5 button 0 " + std::to_string(b) + " 0\n";
+        expected += ButtonLine(0, b, false);
+    }
+    scenario += "at 7 quit\n";
+    const RunResult result = RunScenario(scenario);
+    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+    EXPECT_EQ(FirstDifference(expected, result.err), "");
+    EXPECT_TRUE(SnapShows(snap, ViewFlags{}));
+    RecordOutcome("pads", "255 buttons, buttons 6 to 254 held",
+                  Summary(result) + ", \"Number of Buttons: 255\", a line for each of 6..254 down and up, "
+                                    "window shows no mark while they are held");
+}
+
+// ---- axis numbers far above 1 and the extreme values ----
+
+TEST(ProgramPads, ExtremeAxisValuesAndHighAxisNumbers)
+{
+    ScratchDir scratch;
+    const std::string high = scratch.path + "/high.png";
+    const std::string low = scratch.path + "/low.png";
+    const std::string top = scratch.path + "/top.png";
+    const std::string scenario = "pad 255 1 0 0 Many Axes\n"
+                                 "at 2 axis 0 2 -32768\nat 2 axis 0 128 32767\nat 2 axis 0 254 -32768\n"
+                                 "at 3 snap " + high + "\n"
+                                 "at 5 axis 0 0 -32768\nat 5 axis 0 1 -32768\nat 6 snap " + low + "\n"
+                                 "at 8 axis 0 0 32767\nat 8 axis 0 1 32767\nat 9 snap " + top + "\n"
+                                 "at 11 quit\n";
+    const RunResult result = RunScenario(scenario);
+    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+    EXPECT_EQ(FirstDifference(CountLine(1) + OpenedLines(0, "Many Axes", 255, 1, 0), result.err), "");
+
+    ViewFlags none;
+    ViewFlags upLeft;
+    upLeft.direction[0] = upLeft.direction[3] = true;
+    ViewFlags downRight;
+    downRight.direction[1] = downRight.direction[2] = true;
+    EXPECT_TRUE(SnapShows(high, none)) << "axes 2, 128, 254 at the extremes";
+    EXPECT_TRUE(SnapShows(low, upLeft)) << "axes 0 and 1 at -32768";
+    EXPECT_TRUE(SnapShows(top, downRight)) << "axes 0 and 1 at 32767";
+    RecordOutcome("pads", "255 axes: axes 2, 128, 254 and axes 0, 1 at -32768 and 32767",
+                  Summary(result) + ", high axes show nothing; -32768 shows up+left, 32767 down+right; no lines");
+}
+
+// ---- a pad unplugged while monitored, then digits ----
+
+// sdl12-compat keeps the pads it enumerated at start-up: opening an unplugged pad's index still
+// succeeds, with its old name and counts, and that handle never sends an event. The program reports
+// what SDL answers; only an index that never existed gets the failure line and the fall-back.
+// Classic SDL 1.2 (the stand-in pads, after its Linux driver) keeps the index counted but can't
+// open it again, and sends nothing on unplugging: the held button stays down, and the fall-back to
+// an unplugged pad fails too.
+TEST(ProgramPads, UnpluggedPadThenDigitsKeepsRunning)
+{
+    const std::string scenario = "pad 2 4 0 0 First Pad\npad 2 5 0 0 Second Pad\n"
+                                 "at 2 button 0 1 1\n"
+                                 "at 3 detach 0\n"     // held button 1 is released by the unplugging
+                                 "at 5 key 48\n"       // the unplugged pad's own digit
+                                 "at 7 key 49\n"       // the pad still plugged in
+                                 "at 9 button 1 3 1\nat 10 button 1 3 0\n"
+                                 "at 11 detach 1\n"
+                                 "at 13 key 48\n"
+                                 "at 15 key 50\n"      // never existed: failure line, then the fall-back
+                                 "at 17 key 49\n"
+                                 "at 19 quit\n";
+    const RunResult result = RunScenario(scenario);
+    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+    const std::string first = OpenedLines(0, "First Pad", 2, 4, 0);
+    const std::string second = OpenedLines(1, "Second Pad", 2, 5, 0);
+    const std::string expected =
+        OnClassicSdl()
+            ? CountLine(2) + first + ButtonLine(0, 1, true) + FailureLine(0) + FailureLine(0) + second +
+                  ButtonLine(1, 3, true) + ButtonLine(1, 3, false) + FailureLine(0) + FailureLine(1) +
+                  FailureLine(2) + FailureLine(1)
+            : CountLine(2) + first + ButtonLine(0, 1, true) + ButtonLine(0, 1, false) + first + second +
+                  ButtonLine(1, 3, true) + ButtonLine(1, 3, false) + first + FailureLine(2) + first + second;
+    EXPECT_EQ(FirstDifference(expected, result.err), "") << result.err;
+    RecordOutcome("pads", "pad unplugged while monitored, then digits 0, 1, (unplug 1) 0, 2, 1",
+                  Summary(result) +
+                      (OnClassicSdl()
+                           ? "; no up line on unplugging; an unplugged index can't be opened, nor its fall-back: "
+                             "\"Couldn't open joystick 0\" twice, nothing open until digit 1; the run goes on"
+                           : "; the held button's up line on unplugging; SDL still opens an unplugged "
+                             "index (old name and counts, no events), so it is described again; index 2 "
+                             "gets \"Couldn't open joystick 2\" and the fall-back; the run goes on"));
+}
+
+// ---- every key symbol SDL 1.2 can send ----
+
+TEST(ProgramKeys, OnlyDigitsOfEitherRowAct)
+{
+    constexpr int SDLK_LAST_12 = 323;  // SDL 1.2's key symbols are 0 .. SDLK_LAST - 1
+    std::string scenario = "pad 2 4 0 0 Pad Zero\npad 2 4 0 0 Pad One\n";
+    std::string expected = CountLine(2) + OpenedLines(0, "Pad Zero", 2, 4, 0);
+    int current = 0;
+    int acted = 0;
+    for (int sym = 0; sym < SDLK_LAST_12; ++sym) {
+        scenario += "at " + std::to_string(sym + 1) + " key " + std::to_string(sym) + "\n";
+        int digit = -1;
+        if (sym >= 48 && sym <= 57)
+            digit = sym - 48;
+        if (sym >= 256 && sym <= 265)
+            digit = sym - 256;
+        if (digit < 0)
+            continue;
+        ++acted;
+        if (digit <= 1) {
+            expected += OpenedLines(digit, digit == 0 ? "Pad Zero" : "Pad One", 2, 4, 0);
+            current = digit;
+        } else {
+            expected += FailureLine(digit) +
+                        OpenedLines(current, current == 0 ? "Pad Zero" : "Pad One", 2, 4, 0);
+        }
+    }
+    // The last digit keys leave pad 1 monitored: its button lines carry its number.
+    scenario += "at " + std::to_string(SDLK_LAST_12 + 1) + " button 1 0 1\n";
+    scenario += "at " + std::to_string(SDLK_LAST_12 + 3) + " quit\n";
+    expected += ButtonLine(1, 0, true);
+
+    const RunResult result = RunScenario(scenario, 60);
+    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+    EXPECT_EQ(FirstDifference(expected, result.err), "");
+    RecordOutcome("keys", "every SDL 1.2 key symbol 0..322, one per frame",
+                  Summary(result) + ", only the " + std::to_string(acted) +
+                      " digit keys (48-57, 256-265) wrote anything: switch, or failure and fall-back; "
+                      "the other " + std::to_string(SDLK_LAST_12 - acted) + " did nothing");
+}
+
+}  // namespace

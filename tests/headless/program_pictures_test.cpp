@@ -1,0 +1,215 @@
+// The real program over broken and unusual pictures in its working folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "outcome_log.h"
+#include "png_variants.h"
+#include "program_helpers.h"
+#include "testkit.h"
+
+namespace {
+
+constexpr const char* PAD_NAME = "Picture Test Pad";
+const std::string ONE_PAD = std::string("pad 2 6 0 0 ") + PAD_NAME + "\n";
+
+// ---- pictures that can't be read: the line, status 1, nothing else ----
+
+enum class Breakage { Missing, Empty, Truncated, RandomBytes, Directory };
+
+struct BrokenCase {
+    const char* name;
+    int picture;  // index into PICTURE_NAMES
+    Breakage breakage;
+};
+
+constexpr BrokenCase BROKEN_CASES[] = {
+    {"pad picture missing", 0, Breakage::Missing},
+    {"arrow sheet missing", 1, Breakage::Missing},
+    {"bullseye missing", 2, Breakage::Missing},
+    {"pad picture an empty file", 0, Breakage::Empty},
+    {"bullseye a truncated PNG", 2, Breakage::Truncated},
+    {"arrow sheet random bytes", 1, Breakage::RandomBytes},
+    {"pad picture a directory", 0, Breakage::Directory},
+};
+
+bool Break(const std::string& path, Breakage breakage)
+{
+    std::string bytes = ReadFile(path);
+    if (bytes.empty() || unlink(path.c_str()) != 0)
+        return false;
+    switch (breakage) {
+    case Breakage::Missing:
+        return true;
+    case Breakage::Empty:
+        return WriteFile(path, "");
+    case Breakage::Truncated:
+        bytes.resize(bytes.size() / 2);
+        return WriteFile(path, bytes);
+    case Breakage::RandomBytes: {
+        std::uint32_t seed = 2024;
+        for (auto& b : bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<char>(seed >> 24);
+        }
+        return WriteFile(path, bytes);
+    }
+    case Breakage::Directory:
+        return mkdir(path.c_str(), 0755) == 0;
+    }
+    return false;
+}
+
+TEST(ProgramPictures, UnreadablePictureEndsWithTheLineAndStatusOne)
+{
+    for (const BrokenCase& c : BROKEN_CASES) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const std::string work = MakeWorkDir(scratch.path);
+        ASSERT_FALSE(work.empty());
+        ASSERT_TRUE(Break(work + "/" + PICTURE_NAMES[c.picture], c.breakage));
+
+        RunSpec setup;
+        setup.scenario = ONE_PAD + "at 1 quit\n";
+        setup.workDir = work;
+        const RunResult result = RunProgram(setup);
+        // In the sanitizer build a leak at exit would change the status.
+        EXPECT_EQ(result.exitStatus, 1) << Summary(result) << "\n" << result.err;
+        // libpng writes its own reason first for a corrupt file; every other line is the program's.
+        const std::vector<std::string> lines = Lines(result.err);
+        std::string library;
+        std::vector<std::string> own;
+        for (const std::string& line : lines) {
+            if (line.rfind("libpng ", 0) == 0)
+                library += (library.empty() ? "" : "; ") + line;
+            else
+                own.push_back(line);
+        }
+        EXPECT_EQ(own, std::vector<std::string>{"Can't load image set!"}) << result.err;
+        EXPECT_FALSE(result.err.empty() || result.err.back() != '\n');
+        EXPECT_EQ(result.out, "");
+        RecordOutcome("pictures (whole program)", c.name,
+                      Summary(result) + ", \"Can't load image set!\"" +
+                          (library.empty() ? " only" : " after libpng's own \"" + library + "\""));
+    }
+}
+
+// ---- pictures that can be read: the run goes on, marks clipped ----
+
+struct Picture {
+    int width;
+    int height;
+    PngKind kind;
+};
+
+struct ReadableCase {
+    const char* name;
+    Picture pad, arrows, bullseye;
+};
+
+constexpr Picture PAD = {293, 196, PngKind::Rgb8};
+constexpr Picture ARROWS = {48, 48, PngKind::Rgb8};
+constexpr Picture BULLSEYE = {24, 24, PngKind::Rgb8};
+
+constexpr ReadableCase READABLE_CASES[] = {
+    {"1 x 1 pad picture", {1, 1, PngKind::Rgb8}, ARROWS, BULLSEYE},
+    {"4000 x 4000 bullseye", PAD, ARROWS, {4000, 4000, PngKind::Rgb8}},
+    {"palette PNGs", {293, 196, PngKind::Palette8}, {48, 48, PngKind::Palette8}, {24, 24, PngKind::Palette8}},
+    {"grey PNGs", {293, 196, PngKind::Grey8}, {48, 48, PngKind::Grey8}, {24, 24, PngKind::Grey8}},
+    {"16-bit PNGs", {293, 196, PngKind::Rgb16}, {48, 48, PngKind::Grey16}, {24, 24, PngKind::Rgba16}},
+    {"alpha PNGs", {293, 196, PngKind::Rgba8}, {48, 48, PngKind::GreyAlpha8}, {24, 24, PngKind::Rgba8}},
+    {"tiny arrow sheet and bullseye (1 x 1)", PAD, {1, 1, PngKind::Rgb8}, {1, 1, PngKind::Rgb8}},
+};
+
+constexpr Rgb PAD_FILL = {30, 60, 120};
+constexpr Rgb MARK_FILL = {240, 200, 0};
+
+bool IsGrey(PngKind kind)
+{
+    return kind == PngKind::Grey8 || kind == PngKind::Grey16 || kind == PngKind::GreyAlpha8;
+}
+
+// The colour a picture of this kind shows in its body (away from its keyed corner).
+Rgb BodyColour(const Picture& picture, Rgb fill)
+{
+    return IsGrey(picture.kind) ? Rgb{fill.g, fill.g, fill.g} : fill;
+}
+
+std::string CheckPixel(const RgbaPicture& image, int x, int y, Rgb want, const char* what)
+{
+    if (x >= image.width || y >= image.height)
+        return std::string(what) + ": outside the snap; ";
+    const Rgb got = ColourAt(image, x, y);
+    if (got == want)
+        return "";
+    return std::string(what) + " at (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
+           std::to_string(got.r) + "," + std::to_string(got.g) + "," + std::to_string(got.b) + "; ";
+}
+
+TEST(ProgramPictures, ReadablePicturesOfAnyKindAndSizeRunToTheEnd)
+{
+    for (const ReadableCase& c : READABLE_CASES) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const std::string work = MakeWorkDir(scratch.path);
+        ASSERT_FALSE(work.empty());
+        const Picture pictures[3] = {c.pad, c.arrows, c.bullseye};
+        for (int i = 0; i < 3; ++i) {
+            const Picture& p = pictures[i];
+            ASSERT_TRUE(WriteFile(work + "/" + PICTURE_NAMES[i],
+                                   EncodeKindPng(p.kind, p.width, p.height, i == 0 ? PAD_FILL : MARK_FILL)));
+        }
+
+        // Every mark on at once, snapped, then all off again.
+        std::string scenario = ONE_PAD;
+        std::string expected = CountLine(1) + OpenedLines(0, PAD_NAME, 2, 6, 0);
+        for (int b = 0; b < 6; ++b) {
+            scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
+            expected += ButtonLine(0, b, true);
+        }
+        scenario += "at 2 axis 0 0 -32768\nat 2 axis 0 1 32767\nat 3 snap " + scratch.path + "/all.png\n";
+        for (int b = 0; b < 6; ++b) {
+            scenario += "at 5 button 0 " + std::to_string(b) + " 0\n";
+            expected += ButtonLine(0, b, false);
+        }
+        scenario += "at 5 axis 0 0 0\nat 5 axis 0 1 0\nat 7 quit\n";
+
+        RunSpec setup;
+        setup.scenario = scenario;
+        setup.workDir = work;
+        setup.timeoutSeconds = 60;
+        const RunResult result = RunProgram(setup);
+        EXPECT_EQ(result.exitStatus, 0) << Summary(result) << "\n" << result.err;
+        EXPECT_EQ(FirstDifference(expected, result.err), "");
+        RgbaPicture snap;
+        ASSERT_TRUE(ReadPicture(scratch.path + "/all.png", snap));
+        EXPECT_EQ(snap.width, 293);
+        EXPECT_EQ(snap.height, 196);
+        // Box centres: the down arrow at (69, 57), button 0's bullseye at (223, 63). A mark smaller than
+        // its box draws nothing there (a 1 x 1 mark is only its keyed corner), so the pad shows.
+        const bool padFull = c.pad.width >= 293 && c.pad.height >= 196;
+        std::string wrong;
+        std::string seen;
+        const struct {
+            Picture mark;
+            int x, y;
+            const char* what;
+        } centres[] = {{c.arrows, 69, 57, "down arrow"}, {c.bullseye, 223, 63, "bullseye"}};
+        for (const auto& centre : centres) {
+            if (centre.mark.width >= 24 && centre.mark.height >= 24) {
+                wrong += CheckPixel(snap, centre.x, centre.y, BodyColour(centre.mark, MARK_FILL), centre.what);
+                seen += std::string(", ") + centre.what + " drawn";
+            } else if (padFull) {
+                wrong += CheckPixel(snap, centre.x, centre.y, BodyColour(c.pad, PAD_FILL), centre.what);
+                seen += std::string(", ") + centre.what + " smaller than its box: pad shows at its centre";
+            }
+        }
+        EXPECT_EQ(wrong, "");
+        RecordOutcome("pictures (whole program)", c.name,
+                      Summary(result) + ", every report line as expected, window " + std::to_string(snap.width) +
+                          " x " + std::to_string(snap.height) + seen);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// Switching the monitored joystick with digit keys, with fall-back, through key
+// events queued in the running program. Two pads: 0 and 1.
+#include <gtest/gtest.h>
+
+#include "program_helpers.h"
+
+namespace {
+
+constexpr int KEY_A = 97;
+constexpr int KEY_SLASH = 47;    // just below '0'
+constexpr int KEY_COLON = 58;    // just above '9'
+constexpr int KEY_BELOW_KP0 = 255;
+constexpr int KEY_KP0 = 256;
+constexpr int KEY_KP_PERIOD = 266;   // just above keypad 9
+constexpr int KEY_KP_PLUS = 270;
+constexpr int KEY_F1 = 282;
+constexpr int KEY_LSHIFT = 304;
+
+const std::string PAD0 = OpenedLines(0, "Pad Zero", 2, 6, 0);
+const std::string PAD1 = OpenedLines(1, "Pad One", 4, 10, 0);
+
+struct KeyCase {
+    const char* name;
+    bool refuseFirst;              // joystick 0 refuses to open
+    std::vector<int> keys;         // key symbols, one every other frame
+    int pressOn;                   // pad whose button 0 is pressed afterwards
+    std::string afterStart;   // lines after the start-up ones
+};
+
+const KeyCase KEY_CASES[] = {
+    {"MainRowDigitSwitches", false, {'1'}, 1, PAD1 + ButtonLine(1, 0, true)},
+    {"KeypadDigitSwitches", false, {KEY_KP0 + 1}, 1, PAD1 + ButtonLine(1, 0, true)},
+    {"MissingIndexFallsBack", false, {'1', '7'}, 1, PAD1 + FailureLine(7) + PAD1 + ButtonLine(1, 0, true)},
+    {"MissingKeypadIndexFallsBack", false, {KEY_KP0 + 1, KEY_KP0 + 9}, 1,
+     PAD1 + FailureLine(9) + PAD1 + ButtonLine(1, 0, true)},
+    {"SameDigitReopens", false, {'0'}, 0, PAD0 + ButtonLine(0, 0, true)},
+    {"BackAndForth", false, {'1', KEY_KP0}, 0, PAD1 + PAD0 + ButtonLine(0, 0, true)},
+    {"OtherKeysIgnored", false,
+     {KEY_A, KEY_SLASH, KEY_COLON, KEY_BELOW_KP0, KEY_KP_PERIOD, KEY_KP_PLUS, KEY_F1, KEY_LSHIFT}, 0,
+     ButtonLine(0, 0, true)},
+    {"NothingOpenNoFallBack", true, {'5', '1'}, 1, FailureLine(5) + PAD1 + ButtonLine(1, 0, true)},
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StickKeys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(StickKeys, SwitchesAsTheKeysSay)
+{
+    const KeyCase& c = GetParam();
+    std::string scenario = "pad 2 6 0 0 Pad Zero\npad 4 10 0 0 Pad One\n";
+    if (c.refuseFirst)
+        scenario += "refuse 0\n";
+    int frame = 3;
+    for (int key : c.keys) {
+        scenario += "at " + std::to_string(frame) + " key " + std::to_string(key) + "\n";
+        frame += 2;
+    }
+    scenario += "at " + std::to_string(frame) + " button " + std::to_string(c.pressOn) + " 0 1\n";
+    scenario += "at " + std::to_string(frame + 3) + " quit\n";
+
+    ScratchDir scratch;
+    const RunResult result = RunScenario(scenario, scratch.path);
+    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    const std::string start = CountLine(2) + (c.refuseFirst ? FailureLine(0) : PAD0);
+    EXPECT_EQ(result.err, start + c.afterStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StickKeys, testing::ValuesIn(KEY_CASES),
+                         [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "png_writer.h"
+
+// PNG encodings beyond the 8-bit RGB(A) of tools/, for pictures of unusual kinds.
+enum class PngKind { Rgb8, Palette8, Grey8, Grey16, GreyAlpha8, Rgb16, Rgba8, Rgba16 };
+
+// A width x height picture of one colour, its top-left pixel pure magenta
+// (grey kinds have no magenta: their top-left pixel is black). Alpha kinds are
+// opaque except the top-right pixel, which is half transparent.
+std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb fill);
+
+const char* PngKindName(PngKind kind);
+

@@ -1,0 +1,252 @@
+#include "testkit_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int REAP_POLL_MS = 5;
+constexpr double SERVER_START_SECONDS = 15;
+constexpr double SERVER_STOP_SECONDS = 3;
+
+Clock::time_point After(double seconds)
+{
+    return Clock::now() + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
+}
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& set,
+                                         const std::vector<std::string>& unset)
+{
+    auto named = [](const std::string& entry, const std::string& name) {
+        return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool dropped = false;
+        for (const std::string& name : unset)
+            dropped = dropped || named(entry, name);
+        for (const auto& pair : set)
+            dropped = dropped || named(entry, pair.first);
+        if (!dropped)
+            env.push_back(entry);
+    }
+    for (const auto& pair : set)
+        env.push_back(pair.first + "=" + pair.second);
+    return env;
+}
+
+pid_t StartChild(const ChildSpec& spec)
+{
+    if (spec.argv.empty())
+        return -1;
+    // Everything the child needs is made before fork, so it only calls async-signal-safe functions.
+    std::vector<std::string> argv = spec.argv;
+    std::vector<std::string> env = spec.env;
+    const std::vector<char*> args = Pointers(argv);
+    const std::vector<char*> envp = Pointers(env);
+    const char* workDir = spec.workDir.empty() ? nullptr : spec.workDir.c_str();
+    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        dup2(spec.in >= 0 ? spec.in : devNull, 0);
+        dup2(spec.out >= 0 ? spec.out : devNull, 1);
+        dup2(spec.err >= 0 ? spec.err : devNull, 2);
+        if (spec.keepFd > 2)
+            fcntl(spec.keepFd, F_SETFD, 0);
+        if (workDir != nullptr && chdir(workDir) != 0)
+            _exit(126);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    if (devNull >= 0)
+        close(devNull);
+    if (pid > 0)
+        setpgid(pid, pid);   // also here, so a kill of the group can't race the child's own call
+    return pid;
+}
+
+bool ReapChild(pid_t pid, ChildEnd& end, rusage* usage)
+{
+    if (end.ended)
+        return true;
+    int status = 0;
+    const pid_t done = wait4(pid, &status, WNOHANG, usage);
+    if (done != pid) {
+        if (done < 0 && errno == ECHILD)
+            end.ended = true;   // reaped elsewhere or never ours: nothing to wait for
+        return end.ended;
+    }
+    end.ended = true;
+    if (WIFEXITED(status))
+        end.exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        end.signal = WTERMSIG(status);
+    return true;
+}
+
+ChildEnd WaitChild(pid_t pid, double seconds, rusage* usage)
+{
+    ChildEnd end;
+    if (pid <= 0) {
+        end.ended = true;
+        return end;
+    }
+    const auto deadline = After(seconds);
+    while (!ReapChild(pid, end, usage)) {
+        if (Clock::now() >= deadline) {
+            end.killed = true;
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            while (!ReapChild(pid, end, usage))
+                std::this_thread::sleep_for(std::chrono::milliseconds(REAP_POLL_MS));
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(REAP_POLL_MS));
+    }
+    return end;
+}
+
+ChildEnd StopChild(pid_t pid, double seconds)
+{
+    if (pid > 0)
+        kill(pid, SIGTERM);
+    return WaitChild(pid, seconds);
+}
+
+ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env, double seconds)
+{
+    ToolResult result;
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0)
+        return result;
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        close(outPipe[0]);
+        close(outPipe[1]);
+        return result;
+    }
+    ChildSpec spec;
+    spec.argv = argv;
+    spec.env = env;
+    spec.out = outPipe[1];
+    spec.err = errPipe[1];
+    const pid_t pid = StartChild(spec);
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    const auto deadline = After(seconds);
+    pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int openStreams = 2;
+    while (openStreams > 0 && pid > 0) {
+        const int ready = poll(streams, 2, MillisecondsLeft(deadline));
+        if (ready <= 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0)
+                continue;
+            char buffer[65536];
+            const ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else {
+                streams[i].fd = -1;
+                --openStreams;
+            }
+        }
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+    if (pid < 0)
+        return result;
+
+    const ChildEnd end = WaitChild(pid, MillisecondsLeft(deadline) / 1000.0);
+    if (!end.killed && end.signal == 0)
+        result.status = end.exitStatus;
+    return result;
+}
+
+bool StartXServer(XServer& server, std::string& error, const std::string& screen)
+{
+    server = XServer{};
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    ChildSpec spec;
+    spec.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                 "-noreset"};
+    spec.env = EnvironmentWith({});
+    spec.keepFd = fds[1];
+    server.pid = StartChild(spec);
+    close(fds[1]);
+    if (server.pid < 0) {
+        close(fds[0]);
+        error = "can't start Xvfb";
+        return false;
+    }
+
+    // Xvfb writes the display number and a line break once it accepts clients.
+    std::string number;
+    const auto deadline = After(SERVER_START_SECONDS);
+    for (;;) {
+        pollfd readable{fds[0], POLLIN, 0};
+        if (poll(&readable, 1, MillisecondsLeft(deadline)) <= 0)
+            break;
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        error = "Xvfb did not report a display number";
+        StopXServer(server);
+        return false;
+    }
+    server.display = ":" + number;
+    return true;
+}
+
+void StopXServer(XServer& server)
+{
+    StopChild(server.pid, SERVER_STOP_SECONDS);
+    server = XServer{};
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// Child processes and private X servers, for the tests and the measuring program.
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ChildSpec {
+    std::vector<std::string> argv;     // argv[0] is looked up in PATH
+    std::vector<std::string> env;      // the whole environment, NAME=VALUE
+    std::string workDir;               // empty: the caller's
+    int in = -1;                       // descriptors for 0, 1 and 2; -1: /dev/null
+    int out = -1;
+    int err = -1;
+    int keepFd = -1;                   // one more descriptor the child keeps across exec
+};
+
+// The caller's environment with `set` added or replacing and `unset` removed.
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& set,
+                                         const std::vector<std::string>& unset = {});
+
+// Starts the child in its own process group, killed when its starter dies; -1 when it can't.
+// The child exits with 126 when it can't enter workDir, 127 when it can't exec.
+pid_t StartChild(const ChildSpec& spec);
+
+struct ChildEnd {
+    bool ended = false;
+    bool killed = false;     // the time ran out and its process group got SIGKILL
+    int exitStatus = -1;     // 0..255 when it exited
+    int signal = 0;          // the signal that ended it, else 0
+};
+
+// Without waiting: true, with `end` filled, once the child has ended (it is reaped then).
+bool ReapChild(pid_t pid, ChildEnd& end, rusage* usage = nullptr);
+
+// Waits up to `seconds`, then kills the child's process group and reaps it.
+ChildEnd WaitChild(pid_t pid, double seconds, rusage* usage = nullptr);
+
+// SIGTERM, then WaitChild.
+ChildEnd StopChild(pid_t pid, double seconds);
+
+struct ToolResult {
+    int status = -1;   // exit status, or -1 when it did not exit by itself in time
+    std::string out;
+    std::string err;
+};
+
+// Runs a tool to its end with its output captured, killing it after `seconds`.
+ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env, double seconds);
+
+// A private Xvfb server on a display number it picked itself, so parallel runs never meet.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;   // ":N"
+};
+
+bool StartXServer(XServer& server, std::string& error, const std::string& screen = "640x480x24");
+void StopXServer(XServer& server);

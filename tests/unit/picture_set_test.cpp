@@ -1,0 +1,310 @@
+// In-process: LoadImageSet over broken and unusual pictures, and the view's
+// clipping with pictures of odd sizes.
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "image_set.h"
+#include "outcome_log.h"
+#include "pad_state.h"
+#include "pad_view.h"
+#include "picture_read.h"
+#include "png_variants.h"
+#include "testkit_files.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PADWATCH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PADWATCH_ASAN 1
+#endif
+#endif
+#ifdef PADWATCH_ASAN
+// From the sanitizer runtime (gcc ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+constexpr Rgb PAD_COLOUR = {40, 90, 160};
+constexpr Rgb ARROW_COLOUR = {250, 200, 10};
+constexpr Rgb BULLSEYE_COLOUR = {200, 20, 30};
+constexpr Rgb BACKGROUND = {1, 2, 3};
+
+size_t HeapInUse()
+{
+#ifdef PADWATCH_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+Rgb PixelAt(SDL_Surface* surface, int x, int y)
+{
+    RgbaPicture picture;
+    if (!SurfacePicture(surface, picture) || x >= picture.width || y >= picture.height) {
+        ADD_FAILURE() << "can't read pixel (" << x << "," << y << ")";
+        return {};
+    }
+    return ColourAt(picture, x, y);
+}
+
+std::string Show(Rgb c)
+{
+    std::ostringstream out;
+    out << c;
+    return out.str();
+}
+
+::testing::AssertionResult PixelIs(SDL_Surface* surface, int x, int y, Rgb want)
+{
+    const Rgb got = PixelAt(surface, x, y);
+    if (got == want)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << got << ", want " << want;
+}
+
+class PictureSet : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        screen = SDL_SetVideoMode(293, 196, 24, SDL_ANYFORMAT);
+        ASSERT_NE(screen, nullptr) << SDL_GetError();
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+
+    void SetUp() override
+    {
+        dir = scratch.path;
+        ASSERT_FALSE(dir.empty());
+        for (int i = 0; i < IMAGE_COUNT; ++i)
+            paths[i] = dir + "/" + imageFiles[i];
+        for (int i = 0; i < IMAGE_COUNT; ++i)
+            files[i] = paths[i].c_str();
+        files[IMAGE_COUNT] = nullptr;
+        padState = PadState{};
+    }
+
+    void TearDown() override
+    {
+        padState = PadState{};
+    }
+
+    void WriteGoodSet(PngKind kind = PngKind::Rgb8)
+    {
+        ASSERT_TRUE(WriteFile(paths[IMAGE_PAD], EncodeKindPng(kind, 293, 196, PAD_COLOUR)));
+        ASSERT_TRUE(WriteFile(paths[IMAGE_ARROWS], EncodeKindPng(kind, 48, 48, ARROW_COLOUR)));
+        ASSERT_TRUE(WriteFile(paths[IMAGE_BULLSEYE], EncodeKindPng(kind, 24, 24, BULLSEYE_COLOUR)));
+    }
+
+    static SDL_Surface* screen;
+    ScratchDir scratch;
+    std::string dir;
+    std::string paths[IMAGE_COUNT];
+    const char* files[IMAGE_COUNT + 1] = {};
+};
+
+SDL_Surface* PictureSet::screen = nullptr;
+
+// ---- pictures that can't be read ----
+
+enum class Breakage { Missing, Empty, Truncated, RandomBytes, Directory };
+
+struct BrokenCase {
+    const char* name;
+    int slot;
+    Breakage breakage;
+};
+
+constexpr BrokenCase BROKEN_CASES[] = {
+    {"pad picture missing", IMAGE_PAD, Breakage::Missing},
+    {"arrow sheet missing", IMAGE_ARROWS, Breakage::Missing},
+    {"bullseye missing", IMAGE_BULLSEYE, Breakage::Missing},
+    {"pad picture an empty file", IMAGE_PAD, Breakage::Empty},
+    {"arrow sheet a truncated PNG", IMAGE_ARROWS, Breakage::Truncated},
+    {"bullseye random bytes named .png", IMAGE_BULLSEYE, Breakage::RandomBytes},
+    {"arrow sheet a directory", IMAGE_ARROWS, Breakage::Directory},
+};
+
+void Break(const std::string& path, Breakage breakage)
+{
+    std::string bytes = ReadFile(path);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    switch (breakage) {
+    case Breakage::Missing:
+        break;
+    case Breakage::Empty:
+        ASSERT_TRUE(WriteFile(path, ""));
+        break;
+    case Breakage::Truncated:
+        bytes.resize(bytes.size() / 2);
+        ASSERT_TRUE(WriteFile(path, bytes));
+        break;
+    case Breakage::RandomBytes: {
+        std::uint32_t seed = 12345;
+        for (auto& b : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<char>(seed >> 16);
+        }
+        ASSERT_TRUE(WriteFile(path, bytes));
+        break;
+    }
+    case Breakage::Directory:
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        break;
+    }
+}
+
+TEST_F(PictureSet, UnreadablePictureFailsWithEverySlotNullAndNothingLeaked)
+{
+    for (const BrokenCase& c : BROKEN_CASES) {
+        SCOPED_TRACE(c.name);
+        WriteGoodSet();
+        Break(paths[c.slot], c.breakage);
+
+        SDL_Surface* slots[IMAGE_COUNT];
+        // Warm-up: SDL_image sets up its loaders on first use.
+        ASSERT_EQ(LoadImageSet(files, slots), -1);
+        const size_t before = HeapInUse();
+        constexpr int ROUNDS = 20;
+        int failures = 0;
+        bool allNull = true;
+        for (int round = 0; round < ROUNDS; ++round) {
+            for (auto& slot : slots)
+                slot = reinterpret_cast<SDL_Surface*>(&slots);  // anything but null
+            failures += LoadImageSet(files, slots) == -1 ? 1 : 0;
+            for (auto* slot : slots)
+                allNull = allNull && slot == nullptr;
+        }
+        const long grown = static_cast<long>(HeapInUse()) - static_cast<long>(before);
+        EXPECT_EQ(failures, ROUNDS);
+        EXPECT_TRUE(allNull);
+        // One leaked pad picture alone is 293 * 196 * 3 bytes or more.
+        EXPECT_LT(grown, 32 * 1024) << "heap grew by " << grown << " bytes over " << ROUNDS << " failed loads";
+
+        RecordOutcome("pictures", c.name,
+                      "LoadImageSet -1 " + std::to_string(failures) + "/" + std::to_string(ROUNDS) + " times, slots " +
+                          (allNull ? "all null" : "NOT null") + ", heap +" + std::to_string(grown) + " B");
+        std::error_code error;
+        std::filesystem::remove_all(paths[c.slot], error);
+        ASSERT_FALSE(error) << error.message();
+    }
+}
+
+TEST_F(PictureSet, NullArgumentsFailWithoutTouchingSlots)
+{
+    SDL_Surface* slots[IMAGE_COUNT] = {screen, screen, screen};
+    EXPECT_EQ(LoadImageSet(nullptr, slots), -1);
+    EXPECT_EQ(slots[0], screen);
+    EXPECT_EQ(LoadImageSet(files, nullptr), -1);
+    RecordOutcome("pictures", "null file list or slot array", "LoadImageSet -1, slots untouched");
+}
+
+// ---- pictures of every PNG kind ----
+
+constexpr PngKind KINDS[] = {PngKind::Palette8, PngKind::Grey8,  PngKind::Grey16, PngKind::GreyAlpha8,
+                             PngKind::Rgb16,    PngKind::Rgba8, PngKind::Rgba16};
+
+TEST_F(PictureSet, EveryPngKindLoadsInDisplayFormatWithMagentaKeyedOut)
+{
+    for (PngKind kind : KINDS) {
+        SCOPED_TRACE(PngKindName(kind));
+        WriteGoodSet(kind);
+        ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
+
+        const bool grey = kind == PngKind::Grey8 || kind == PngKind::Grey16 || kind == PngKind::GreyAlpha8;
+        for (int i = 0; i < IMAGE_COUNT; ++i) {
+            ASSERT_NE(images[i], nullptr);
+            EXPECT_EQ(images[i]->format->BitsPerPixel, screen->format->BitsPerPixel);
+            EXPECT_TRUE(images[i]->flags & SDL_SRCCOLORKEY);
+            EXPECT_EQ(images[i]->format->colorkey, SDL_MapRGB(images[i]->format, 255, 0, 255));
+        }
+        EXPECT_EQ(images[IMAGE_PAD]->w, 293);
+        EXPECT_EQ(images[IMAGE_PAD]->h, 196);
+
+        FillSurface(screen, BACKGROUND);
+        SDL_BlitSurface(images[IMAGE_PAD], nullptr, screen, nullptr);
+        const Rgb body = grey ? Rgb{PAD_COLOUR.g, PAD_COLOUR.g, PAD_COLOUR.g} : PAD_COLOUR;
+        EXPECT_TRUE(PixelIs(screen, 100, 100, body));
+        // The magenta corner is skipped; grey kinds have a black corner instead.
+        EXPECT_TRUE(PixelIs(screen, 0, 0, grey ? Rgb{0, 0, 0} : BACKGROUND));
+        const Rgb halfAlpha = PixelAt(screen, 292, 0);
+        FreeImageSet(files, images);
+
+        RecordOutcome("pictures", std::string(PngKindName(kind)) + " PNGs as all three pictures",
+                      std::string("loaded, display format, magenta ") + (grey ? "n/a (grey)" : "keyed out") +
+                          ", half-alpha pixel shows " + Show(halfAlpha));
+    }
+}
+
+// ---- odd sizes: the view clips to the window and to the pad picture ----
+
+TEST_F(PictureSet, OnePixelPadPictureRestoresNothingButMarksStillDraw)
+{
+    WriteGoodSet();
+    ASSERT_TRUE(WriteFile(paths[IMAGE_PAD], EncodeKindPng(PngKind::Rgb8, 1, 1, PAD_COLOUR)));
+    ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
+    ASSERT_EQ(images[IMAGE_PAD]->w, 1);
+
+    FillSurface(screen, BACKGROUND);
+    for (auto& flag : padState.direction)
+        flag = 1;
+    for (auto& flag : padState.button)
+        flag = 1;
+    RefreshPadView(screen);
+    EXPECT_TRUE(PixelIs(screen, 70, 23, ARROW_COLOUR));      // up arrow, centre
+    EXPECT_TRUE(PixelIs(screen, 223, 63, BULLSEYE_COLOUR));  // button 0, centre
+    EXPECT_TRUE(PixelIs(screen, 86, 0, BULLSEYE_COLOUR));    // button 4, clipped at the top
+
+    // A restore from a 1 x 1 picture copies nothing back: the marks stay.
+    padState = PadState{};
+    RefreshPadView(screen);
+    EXPECT_TRUE(PixelIs(screen, 70, 23, ARROW_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, 150, 150, BACKGROUND));
+    FreeImageSet(files, images);
+    RecordOutcome("pictures", "1 x 1 pad picture",
+                  "loads; marks drawn, button 4 clipped at row 0; restores copy nothing, marks stay after release");
+}
+
+TEST_F(PictureSet, HugeBullseyeIsClippedToTheWindow)
+{
+    WriteGoodSet();
+    ASSERT_TRUE(WriteFile(paths[IMAGE_BULLSEYE], EncodeKindPng(PngKind::Rgb8, 4000, 4000, BULLSEYE_COLOUR)));
+    ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
+    ASSERT_EQ(images[IMAGE_BULLSEYE]->w, 4000);
+
+    FillSurface(screen, BACKGROUND);
+    SDL_BlitSurface(images[IMAGE_PAD], nullptr, screen, nullptr);
+    padState.button[0] = 1;
+    RefreshPadView(screen);
+    // Drawn from button 0's corner (211, 51) to the window's far corner.
+    EXPECT_TRUE(PixelIs(screen, 212, 52, BULLSEYE_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, 292, 195, BULLSEYE_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, 210, 195, PAD_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, 292, 50, PAD_COLOUR));
+
+    // The release restores button 0's box only; the overspill stays.
+    padState.button[0] = 0;
+    RefreshPadView(screen);
+    EXPECT_TRUE(PixelIs(screen, 223, 63, PAD_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, 292, 195, BULLSEYE_COLOUR));
+    FreeImageSet(files, images);
+    RecordOutcome("pictures", "4000 x 4000 bullseye",
+                  "loads; drawn from (211,51) clipped to the window's edge; release restores only the 24 x 24 box");
+}
+
+}  // namespace

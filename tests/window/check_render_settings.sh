@@ -1,0 +1,59 @@
+#!/bin/sh
+# The program's own SDL render settings, seen from outside: started as it is, with
+# no SDL variable set, it must present its window without loading a GL stack; a
+# value the user set still wins (and shows that the check sees a GL stack).
+# Usage: check_render_settings.sh <program> <pictures folder> <virtual pad preload library>
+# Exit status 77: no Xvfb.
+set -u
+program=$1 pictures=$2 preload=$3
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    grep -q . "$work/display" 2>/dev/null && break
+    sleep 0.05
+done
+display=:$(head -n1 "$work/display")
+echo "pad 2 6 0 0 Render Pad" >"$work/pad.txt"
+
+# run <case> <GL stack expected: yes/no> [VAR=value...]
+run() {
+    name=$1 want=$2
+    shift 2
+    (cd "$pictures" && exec env -u SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS -u SDL_RENDER_DRIVER \
+        -u SDL_FRAMEBUFFER_ACCELERATION DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+        LD_PRELOAD="$preload" VPAD_SCRIPT="$work/pad.txt" "$@" "$program") 2>"$work/$name.err" &
+    pid=$!
+    tries=0
+    until grep -qxF "Number of Balls: 0" "$work/$name.err"; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 300 ] || ! kill -0 "$pid" 2>/dev/null; then
+            fail "$name: the program never opened its pad: $(cat "$work/$name.err")"
+            break
+        fi
+        sleep 0.05
+    done
+    if grep -qE '/lib(GL|GLX|EGL)\.so' "/proc/$pid/maps" 2>/dev/null; then got=yes; else got=no; fi
+    [ "$got" = "$want" ] || fail "$name: GL stack loaded: $got, expected $want"
+    kill -TERM "$pid"
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "$name: exit status $status after SIGTERM"
+}
+
+run program_defaults no
+run user_acceleration yes SDL_FRAMEBUFFER_ACCELERATION=1
+run user_render_driver yes SDL_RENDER_DRIVER=opengl
+
+[ "$failures" -eq 0 ] && echo "render settings ok"
+[ "$failures" -eq 0 ]
