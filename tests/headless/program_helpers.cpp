@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,54 @@ ViewFlags WithButton(int button)
     ViewFlags flags;
     flags.button[button] = true;
     return flags;
+}
+
+std::vector<std::string> ResourceCalls(const std::string& trace)
+{
+    std::map<std::string, int> pictures;
+    std::map<std::string, int> joysticks;
+    std::vector<std::string> calls;
+    std::vector<int> frees;   // the current run of frees
+    int converted = 0;
+    auto endFrees = [&] {
+        std::sort(frees.begin(), frees.end());
+        for (int picture : frees)
+            calls.push_back("free " + std::to_string(picture));
+        frees.clear();
+    };
+    for (const std::string& line : Lines(trace)) {
+        std::istringstream words(line);
+        std::string kind, ns, first, second;
+        words >> kind >> ns >> first >> second;
+        if (kind == "free") {
+            const auto picture = pictures.find(first);
+            if (picture != pictures.end())
+                frees.push_back(picture->second);
+            continue;
+        }
+        if (kind == "convert") {
+            pictures[first] = converted++;
+            continue;
+        }
+        if (kind != "open" && kind != "close" && kind != "eventstate" && kind != "quit")
+            continue;
+        endFrees();
+        if (kind == "open") {
+            const bool failed = second == "(nil)";
+            if (!failed)
+                joysticks[second] = std::stoi(first);
+            calls.push_back("open " + first + (failed ? " failed" : ""));
+        } else if (kind == "close") {
+            const auto joystick = joysticks.find(first);
+            calls.push_back("close " + (joystick != joysticks.end() ? std::to_string(joystick->second) : "?"));
+        } else if (kind == "eventstate") {
+            calls.push_back("eventstate " + first);
+        } else {
+            calls.push_back("quit");
+        }
+    }
+    endFrees();
+    return calls;
 }
 
 std::string Summary(const RunResult& result)

@@ -16,6 +16,12 @@ RgbaPicture LoadSnap(const std::string& path);
 RgbaPicture ExpectedView(const ViewFlags& flags);
 ViewFlags WithButton(int button);
 
+// The resource calls of a traced run, in order: "eventstate 1", "open 0" (or "open 7 failed"),
+// "close 0" (the joystick that handle was opened as), "free 1" (the second picture converted to the
+// display format; frees of other surfaces are left out, and frees in a row are listed by picture),
+// "quit".
+std::vector<std::string> ResourceCalls(const std::string& trace);
+
 // One run's outcome for the table: exit status or signal, and the stderr line count.
 std::string Summary(const RunResult& result);
 

@@ -402,13 +402,54 @@ void SDL_Delay(Uint32 ms)
 SDL_Joystick* SDL_JoystickOpen(int index)
 {
     VPAD_REAL(SDL_JoystickOpen);
-    for (int refused : scenario.refused) {
-        if (refused == index) {
-            SDL_SetError("Joystick %d refused by the test", index);
-            return nullptr;
-        }
-    }
-    return standin ? StandinOpen(index) : real(index);
+    SDL_Joystick* opened = nullptr;
+    bool refused = false;
+    for (int number : scenario.refused)
+        refused = refused || number == index;
+    if (refused)
+        SDL_SetError("Joystick %d refused by the test", index);
+    else
+        opened = standin ? StandinOpen(index) : real(index);
+    Trace("open %lld %d %p\n", NowNs(), index, static_cast<void*>(opened));
+    return opened;
+}
+
+// The calls that hand out and give back resources, traced so that tests can check their order.
+void SDL_JoystickClose(SDL_Joystick* joystick)
+{
+    VPAD_REAL(SDL_JoystickClose);
+    Trace("close %lld %p\n", NowNs(), static_cast<void*>(joystick));
+    if (!StandinClose(joystick))
+        real(joystick);
+}
+
+int SDL_JoystickEventState(int state)
+{
+    VPAD_REAL(SDL_JoystickEventState);
+    Trace("eventstate %lld %d\n", NowNs(), state);
+    return real(state);
+}
+
+SDL_Surface* SDL_DisplayFormat(SDL_Surface* surface)
+{
+    VPAD_REAL(SDL_DisplayFormat);
+    SDL_Surface* converted = real(surface);
+    Trace("convert %lld %p\n", NowNs(), static_cast<void*>(converted));
+    return converted;
+}
+
+void SDL_FreeSurface(SDL_Surface* surface)
+{
+    VPAD_REAL(SDL_FreeSurface);
+    Trace("free %lld %p\n", NowNs(), static_cast<void*>(surface));
+    real(surface);
+}
+
+void SDL_Quit(void)
+{
+    VPAD_REAL(SDL_Quit);
+    Trace("quit %lld\n", NowNs());
+    real();
 }
 
 int SDL_JoystickNumBalls(SDL_Joystick* joystick)

@@ -183,6 +183,16 @@ SDL_Joystick* StandinOpen(int index)
     return reinterpret_cast<SDL_Joystick*>(&handles[index]);
 }
 
+bool StandinClose(SDL_Joystick* joystick)
+{
+    const int pad = PadOf(joystick);
+    if (pad < 0)
+        return false;
+    if (pads[pad].openCount > 0)
+        --pads[pad].openCount;
+    return true;
+}
+
 extern "C" {
 
 int SDL_NumJoysticks(void)
@@ -288,16 +298,6 @@ void SDL_JoystickUpdate(void)
         StandinPump();
     else
         real();
-}
-
-void SDL_JoystickClose(SDL_Joystick* joystick)
-{
-    VPAD_REAL(SDL_JoystickClose);
-    const int pad = PadOf(joystick);
-    if (pad < 0)
-        real(joystick);
-    else if (pads[pad].openCount > 0)
-        --pads[pad].openCount;
 }
 
 }  // extern "C"

@@ -20,5 +20,8 @@ bool StandinDetachPad(int pad);
 // Queues, axes then buttons then hats of each open pad, the changes since the last pump.
 void StandinPump();
 
+// SDL_JoystickOpen and SDL_JoystickClose for the stand-in (the preload traces both); Close is
+// false for a handle that is not a stand-in's.
 struct _SDL_Joystick;
 _SDL_Joystick* StandinOpen(int index);
+bool StandinClose(_SDL_Joystick* joystick);
