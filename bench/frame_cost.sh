@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The frame-cost benchmark on a real X11 display surface (its own Xvfb), once
 # with the settings the launcher gives sdl12-compat, once with SDL2's defaults
-# and once on the classic SDL 1.2 library (fetched by bench/measure.sh).
+# and once on the classic SDL 1.2 library (fetched into the build folder).
 #
 #   bench/frame_cost.sh [build-dir] [benchmark flags...]
 set -euo pipefail
@@ -10,7 +10,8 @@ build=$(realpath -m "${1:-build}")
 shift || true
 [ -n "${NO_BUILD:-}" ] || { cmake -S . -B "$build" -G Ninja >/dev/null && cmake --build "$build" --target padwatch_bench >/dev/null; }
 bench=$build/bench/padwatch_bench
-classic_lib=$build/sdl12-classic/root/usr/lib/x86_64-linux-gnu
+tests/support/fetch_classic_sdl.sh "$build/sdl12-classic"
+classic_lib=$build/sdl12-classic/lib
 
 # Once built, again under an Xvfb of its own.
 if [ -z "${FRAME_COST_XVFB:-}" ]; then
@@ -22,9 +23,5 @@ echo "== sdl12-compat, launcher settings (SDL_RENDER_DRIVER=software SDL_FRAMEBU
 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$bench" --benchmark_repetitions=3 "$@"
 echo "== sdl12-compat, SDL2 defaults"
 env -u SDL_RENDER_DRIVER -u SDL_FRAMEBUFFER_ACCELERATION "$bench" --benchmark_repetitions=3 "$@"
-if [ -e "$classic_lib/libSDL-1.2.so.0" ]; then
-  echo "== classic SDL 1.2"
-  LD_LIBRARY_PATH=$classic_lib "$bench" --benchmark_repetitions=3 "$@"
-else
-  echo "(no classic SDL 1.2 under $classic_lib: run bench/measure.sh once to fetch it)"
-fi
+echo "== classic SDL 1.2"
+LD_LIBRARY_PATH=$classic_lib "$bench" --benchmark_repetitions=3 "$@"

@@ -23,15 +23,10 @@ if [ -z "${NO_BUILD:-}" ]; then
   cmake --build "$build" --target padwatch padwatch_measure bench_preload vpad_preload padwatch_bench bench_sdl_floor >/dev/null
 fi
 
-# The classic library, unpacked beside the build and never installed; it needs
-# libcaca, which the compat package does not bring.
-classic=$build/sdl12-classic
-classic_lib=$classic/root/usr/lib/x86_64-linux-gnu
-if [ ! -e "$classic_lib/libSDL-1.2.so.0" ] || [ ! -e "$classic_lib/libcaca.so.0" ]; then
-  mkdir -p "$classic"
-  (cd "$classic" && apt-get download libsdl1.2debian libcaca0 >/dev/null 2>&1)
-  for deb in "$classic"/*.deb; do dpkg-deb -x "$deb" "$classic/root"; done
-fi
+# The classic library, unpacked beside the build and never installed (the same folder the
+# classic test runs use).
+tests/support/fetch_classic_sdl.sh "$build/sdl12-classic"
+classic_lib=$build/sdl12-classic/lib
 
 out=$build/bench-results
 mkdir -p "$out"

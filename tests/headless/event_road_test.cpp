@@ -76,6 +76,41 @@ TEST(EventRoad, PressQueuedBehindQuitIsStillHandled)
     EXPECT_EQ(ComparePictures(ExpectedView(WithButton(1)), LoadSnap(dir + "/last.png")).count, 0);
 }
 
+// The window is drawn whole once (the flip); after that each frame pushes the ten marker boxes and
+// nothing else, clipped to the window (the boxes of buttons 4 and 5 reach above it), marks or none.
+TEST(EventRoad, EachFramePushesTheTenBoxesClippedToTheWindow)
+{
+    constexpr const char* TEN_BOXES = "10 58,11,24,24 77,28,24,24 57,45,24,24 37,29,24,24 211,51,24,24 "
+                                      "230,35,24,24 191,35,24,24 210,18,24,24 74,0,24,19 196,0,24,19";
+    ScratchDir scratch;
+    const RunResult result = RunScenario("pad 2 6 0 0 Box Pad\n"
+                                         "at 2 button 0 4 1\n"
+                                         "at 3 axis 0 0 -32768\n"
+                                         "at 5 button 0 4 0\n"
+                                         "at 6 quit\n",
+                                         scratch.path, true);
+    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    int flips = 0;
+    int updates = 0;
+    int frames = 0;
+    for (const std::string& line : Lines(result.trace)) {
+        const std::string kind = line.substr(0, line.find(' '));
+        if (kind == "flip") {
+            ++flips;
+            EXPECT_EQ(updates, 0) << "a flip after the first frame";
+        } else if (kind == "update") {
+            ++updates;
+            const std::size_t boxes = line.find(' ', line.find(' ') + 1) + 1;
+            EXPECT_EQ(line.substr(boxes), TEN_BOXES) << "update " << updates;
+        } else if (kind == "frame") {
+            ++frames;
+            EXPECT_EQ(updates, frames) << "frame " << frames << " did not push its boxes exactly once";
+        }
+    }
+    EXPECT_EQ(flips, 1);
+    EXPECT_GE(frames, 6);
+}
+
 // Hats, axes past the first two, key releases and keys other than digits: no line, no mark.
 TEST(EventRoad, InputsWithoutMeaningChangeNothing)
 {

@@ -49,9 +49,9 @@ TEST(ProgramLoad, FloodOfButtonChangesIsReportedCompletelyAndInOrder)
                       (difference.empty() ? "all in order, none lost or doubled" : difference));
 }
 
-// More changes at one update than SDL 1.2's event queue holds (sdl12-compat keeps 128 events):
-// the library drops the rest before the program can poll them. What arrives is still written
-// completely, in order, once each.
+// More changes at one update than SDL 1.2's event queue holds (sdl12-compat keeps 128 events,
+// classic SDL 1.2 127): the library drops the rest before the program can poll them. What arrives
+// is still written completely, in order, once each.
 TEST(ProgramLoad, ChangesBeyondTheLibraryQueueAreCutByTheLibraryNotReordered)
 {
     constexpr int CHANGES = 200;
@@ -74,7 +74,7 @@ TEST(ProgramLoad, ChangesBeyondTheLibraryQueueAreCutByTheLibraryNotReordered)
         ++inOrder;
     EXPECT_EQ(inOrder, static_cast<int>(lines.size())) << "line " << inOrder + 1 << " is out of order: "
                                                         << (inOrder < static_cast<int>(lines.size()) ? lines[inOrder] : "");
-    EXPECT_GE(inOrder, 100);
+    EXPECT_EQ(inOrder, OnClassicSdl() ? 127 : 128);
     RecordOutcome("load", "200 button changes at one update (beyond the library's queue)",
                   Summary(result) + ", " + std::to_string(inOrder) + " of 200 lines, buttons 0.." +
                       std::to_string(inOrder - 1) + " in order; SDL 1.2's queue dropped the rest before "

@@ -126,6 +126,9 @@ TEST(ProgramPads, ExtremeAxisValuesAndHighAxisNumbers)
 // sdl12-compat keeps the pads it enumerated at start-up: opening an unplugged pad's index still
 // succeeds, with its old name and counts, and that handle never sends an event. The program reports
 // what SDL answers; only an index that never existed gets the failure line and the fall-back.
+// Classic SDL 1.2 (the stand-in pads, after its Linux driver) keeps the index counted but can't
+// open it again, and sends nothing on unplugging: the held button stays down, and the fall-back to
+// an unplugged pad fails too.
 TEST(ProgramPads, UnpluggedPadThenDigitsKeepsRunning)
 {
     const std::string scenario = "pad 2 4 0 0 First Pad\npad 2 5 0 0 Second Pad\n"
@@ -143,14 +146,22 @@ TEST(ProgramPads, UnpluggedPadThenDigitsKeepsRunning)
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
     const std::string first = OpenedLines(0, "First Pad", 2, 4, 0);
     const std::string second = OpenedLines(1, "Second Pad", 2, 5, 0);
-    const std::string expected = CountLine(2) + first + ButtonLine(0, 1, true) + ButtonLine(0, 1, false) +
-                                 first + second + ButtonLine(1, 3, true) + ButtonLine(1, 3, false) + first +
-                                 FailureLine(2) + first + second;
+    const std::string expected =
+        OnClassicSdl()
+            ? CountLine(2) + first + ButtonLine(0, 1, true) + FailureLine(0) + FailureLine(0) + second +
+                  ButtonLine(1, 3, true) + ButtonLine(1, 3, false) + FailureLine(0) + FailureLine(1) +
+                  FailureLine(2) + FailureLine(1)
+            : CountLine(2) + first + ButtonLine(0, 1, true) + ButtonLine(0, 1, false) + first + second +
+                  ButtonLine(1, 3, true) + ButtonLine(1, 3, false) + first + FailureLine(2) + first + second;
     EXPECT_EQ(FirstDifference(expected, result.err), "") << result.err;
     RecordOutcome("pads", "pad unplugged while monitored, then digits 0, 1, (unplug 1) 0, 2, 1",
-                  Summary(result) + "; the held button's up line on unplugging; SDL still opens an unplugged "
-                                    "index (old name and counts, no events), so it is described again; index 2 "
-                                    "gets \"Couldn't open joystick 2\" and the fall-back; the run goes on");
+                  Summary(result) +
+                      (OnClassicSdl()
+                           ? "; no up line on unplugging; an unplugged index can't be opened, nor its fall-back: "
+                             "\"Couldn't open joystick 0\" twice, nothing open until digit 1; the run goes on"
+                           : "; the held button's up line on unplugging; SDL still opens an unplugged "
+                             "index (old name and counts, no events), so it is described again; index 2 "
+                             "gets \"Couldn't open joystick 2\" and the fall-back; the run goes on"));
 }
 
 // ---- every key symbol SDL 1.2 can send ----

@@ -17,6 +17,10 @@ struct StartupCase {
     std::string expectedErr;
     int expectedStatus;
     std::vector<std::string> expectedCalls;   // ResourceCalls of the run
+    // Where classic SDL 1.2 does otherwise (status -1: as above).
+    std::string classicErr = {};
+    int classicStatus = -1;
+    std::vector<std::string> classicCalls = {};
 };
 
 // Pictures 0, 1 and 2 are the pad picture, the arrow sheet and the bullseye, as converted.
@@ -30,8 +34,10 @@ const StartupCase STARTUP_CASES[] = {
      {"free 0", "free 1", "quit"}},
     {"BullseyeNotAPicture", ONE_PAD, {}, true, {}, "Can't load image set!\n", 1, {"free 0", "free 1", "quit"}},
     {"NoJoystick", "", {}, false, {}, "No joysticks available.\n", 2, {"free 0", "free 1", "free 2", "quit"}},
+    // Classic SDL 1.2's dummy driver has no SDL_WINDOWID; nothing there makes it refuse the mode.
     {"NoVideoMode", ONE_PAD, {}, false, {{"SDL_WINDOWID", "nonsense"}},
-     "Couldn't set 293x196x24 video mode: Invalid SDL_WINDOWID\n", 1, {"quit"}},
+     "Couldn't set 293x196x24 video mode: Invalid SDL_WINDOWID\n", 1, {"quit"},
+     CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0), 0, NORMAL_END},
     {"NoVideoDriver", ONE_PAD, {}, false, {{"SDL_VIDEODRIVER", "nonexistent"}}, "Can't init SDL!\n", 255, {}},
     {"OnePadUntilQuit", "pad 3 10 1 2 Test  Pad Mk II\nat 5 quit\n", {}, false, {},
      CountLine(1) + OpenedLines(0, "Test  Pad Mk II", 3, 10, 2), 0, NORMAL_END},
@@ -71,12 +77,13 @@ TEST_P(Startup, WritesItsLinesAndEndsWithItsStatus)
     ASSERT_TRUE(result.started) << result.problem;
     EXPECT_FALSE(result.timedOut) << result.err;
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitStatus, c.expectedStatus) << result.err;
-    EXPECT_EQ(result.err, c.expectedErr);
+    const bool classic = OnClassicSdl() && c.classicStatus >= 0;
+    EXPECT_EQ(result.exitStatus, classic ? c.classicStatus : c.expectedStatus) << result.err;
+    EXPECT_EQ(result.err, classic ? c.classicErr : c.expectedErr);
     EXPECT_EQ(result.out, "");
     // Joystick events are on before a joystick opens; at the end the joystick is closed, the
     // pictures freed and SDL shut down, in that order, and SDL_Quit follows every successful SDL_Init.
-    EXPECT_EQ(ResourceCalls(result.trace), c.expectedCalls);
+    EXPECT_EQ(ResourceCalls(result.trace), classic ? c.classicCalls : c.expectedCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Startup, testing::ValuesIn(STARTUP_CASES),

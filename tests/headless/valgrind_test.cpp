@@ -51,6 +51,7 @@ struct Figures {
     long errors = -1;
     long definitelyLost = -1;
     long invalidAccesses = 0;
+    long suppressedBytes = 0;
 };
 
 Figures Parse(const std::string& log)
@@ -58,6 +59,7 @@ Figures Parse(const std::string& log)
     Figures figures;
     const std::regex errors(R"(ERROR SUMMARY: ([0-9,]+) errors)");
     const std::regex lost(R"(definitely lost: ([0-9,]+) bytes)");
+    const std::regex suppressed(R"(suppressed: ([0-9,]+) bytes)");
     auto number = [](std::string text) {
         text.erase(std::remove(text.begin(), text.end(), ','), text.end());
         return std::stol(text);
@@ -68,6 +70,8 @@ Figures Parse(const std::string& log)
             figures.errors = std::max(figures.errors, number(m[1]));
         if (std::regex_search(line, m, lost))
             figures.definitelyLost = std::max(figures.definitelyLost, number(m[1]));
+        if (std::regex_search(line, m, suppressed))
+            figures.suppressedBytes = std::max(figures.suppressedBytes, number(m[1]));
         if (line.find("no leaks are possible") != std::string::npos)
             figures.definitelyLost = std::max(figures.definitelyLost, 0L);
         if (line.find("Invalid read") != std::string::npos || line.find("Invalid write") != std::string::npos)
@@ -139,8 +143,9 @@ TEST(ProgramMemcheck, NoInvalidAccessOrDefiniteLeak)
         RecordOutcome("valgrind memcheck", c.name,
                       Summary(run.result) + "; " + std::to_string(figures.errors) + " errors, " +
                           std::to_string(figures.invalidAccesses) + " invalid reads or writes, " +
-                          std::to_string(figures.definitelyLost) +
-                          " bytes definitely lost (one sdl12-compat leak suppressed, tests/support/valgrind.supp)");
+                          std::to_string(figures.definitelyLost) + " bytes definitely lost (" +
+                          std::to_string(figures.suppressedBytes) +
+                          " bytes of library leaks suppressed, tests/support/valgrind.supp)");
     }
 }
 

@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
+
+#include "testkit.h"
 
 namespace {
 
@@ -38,10 +42,15 @@ bool FailedSinceLastRow()
 void RecordOutcome(const std::string& area, const std::string& caseName, const std::string& observed)
 {
     const std::string verdict = FailedSinceLastRow() ? "FAIL" : "pass";
-    const std::string row = Clean(area) + "\t" + Clean(caseName) + "\t" + Clean(observed) + "\t" + verdict + "\n";
+    // The classic runs' rows stand apart in the table, under the same case names.
+    const std::string where = OnClassicSdl() ? area + " (classic SDL 1.2)" : area;
+    const std::string row = Clean(where) + "\t" + Clean(caseName) + "\t" + Clean(observed) + "\t" + verdict + "\n";
+    // The classic runs name a rows file of their own.
+    const char* chosen = std::getenv("ROBUST_ROWS_FILE");
+    const char* path = chosen != nullptr && *chosen != '\0' ? chosen : ROBUST_ROWS_FILE;
     // One write on an O_APPEND descriptor, so rows from parallel tests never interleave.
-    const int fd = ::open(ROBUST_ROWS_FILE, O_WRONLY | O_CREAT | O_APPEND, 0644);
-    ASSERT_GE(fd, 0) << "can't open " << ROBUST_ROWS_FILE;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(fd, 0) << "can't open " << path;
     const ssize_t written = ::write(fd, row.data(), row.size());
     ::close(fd);
     ASSERT_EQ(written, static_cast<ssize_t>(row.size()));

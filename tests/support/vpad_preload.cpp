@@ -21,30 +21,19 @@
 #include "picture_read.h"
 #include "png_writer.h"
 #include "testkit_files.h"
+#include "vpad_next.h"
 #include "vpad_script.h"
 #include "vpad_sdl2.h"
+#include "vpad_standin.h"
 
 namespace {
 
-constexpr int BAD_SCRIPT_STATUS = 99;
 constexpr std::size_t TRACE_BUFFER_BYTES = 1 << 16;
 constexpr std::size_t CONTROL_BUFFER_BYTES = 4096;
 constexpr int MAX_PENDING = 64;
 
-template <typename Function>
-Function Next(const char* name)
-{
-    void* symbol = dlsym(RTLD_NEXT, name);
-    if (symbol == nullptr) {
-        std::fprintf(stderr, "vpad: no next %s: %s\n", name, dlerror());
-        _exit(BAD_SCRIPT_STATUS);
-    }
-    return reinterpret_cast<Function>(symbol);
-}
-
-#define VPAD_REAL(name) static const auto real = Next<decltype(&name)>(#name)
-
 VpadScenario scenario;
+bool standin = false;   // the pads live inside SDL 1.2, which has no SDL2 under it
 long frameCount = 0;
 Uint32 delayOverride = 0;
 bool delayOverridden = false;
@@ -99,7 +88,7 @@ void FlushFiles()
     Trace("error %lld %s\n", NowNs(), why.c_str());
     FlushFiles();
     std::fprintf(stderr, "vpad: %s\n", why.c_str());
-    _exit(BAD_SCRIPT_STATUS);
+    _exit(VPAD_FAILURE_STATUS);
 }
 
 void PushEvent(SDL_Event& event)
@@ -147,10 +136,16 @@ void ApplyPadCommand(const VpadCommand& c)
 {
     bool done = false;
     switch (c.op) {
-    case VpadOp::Button: done = Sdl2SetButton(c.pad, c.number, c.value); break;
-    case VpadOp::Axis: done = Sdl2SetAxis(c.pad, c.number, c.value); break;
-    case VpadOp::Hat: done = Sdl2SetHat(c.pad, c.number, c.value); break;
-    case VpadOp::Detach: done = Sdl2DetachPad(c.pad); break;
+    case VpadOp::Button:
+        done = standin ? StandinSetButton(c.pad, c.number, c.value) : Sdl2SetButton(c.pad, c.number, c.value);
+        break;
+    case VpadOp::Axis:
+        done = standin ? StandinSetAxis(c.pad, c.number, c.value) : Sdl2SetAxis(c.pad, c.number, c.value);
+        break;
+    case VpadOp::Hat:
+        done = standin ? StandinSetHat(c.pad, c.number, c.value) : Sdl2SetHat(c.pad, c.number, c.value);
+        break;
+    case VpadOp::Detach: done = standin ? StandinDetachPad(c.pad) : Sdl2DetachPad(c.pad); break;
     default: break;
     }
     if (!done)
@@ -270,19 +265,33 @@ void Setup()
     }
     if (const char* path = std::getenv("VPAD_CONTROL"))
         OpenControl(path);
+    const char* backend = std::getenv("VPAD_BACKEND");
+    if (backend == nullptr || *backend == '\0')
+        standin = !Sdl2AlreadyLoaded();
+    else if (std::strcmp(backend, "standin") == 0)
+        standin = true;
+    else if (std::strcmp(backend, "sdl2") != 0)
+        Die(std::string("bad VPAD_BACKEND '") + backend + "'");
+    Trace("pads %lld %s\n", NowNs(), standin ? "standin" : "sdl2");
     std::atexit(FlushFiles);
 }
 
 void AttachPads()
 {
+    const char* error = "";
+    // The stand-in answers for joysticks even with no pads, so a real device never shows.
+    if (standin && !StandinJoystickInit(error))
+        Die(std::string("stand-in joystick init: ") + error);
     if (scenario.pads.empty())
         return;
-    const char* error = "";
-    if (!Sdl2JoystickInit(error))
+    if (!standin && !Sdl2JoystickInit(error))
         Die(std::string("SDL2 joystick init: ") + error);
-    for (const VpadPadSpec& pad : scenario.pads)
-        if (!Sdl2AttachPad(pad.axes, pad.buttons, pad.hats, pad.name.c_str(), error))
+    for (const VpadPadSpec& pad : scenario.pads) {
+        const bool attached = standin ? StandinAttachPad(pad.axes, pad.buttons, pad.hats, pad.name.c_str(), error)
+                                      : Sdl2AttachPad(pad.axes, pad.buttons, pad.hats, pad.name.c_str(), error);
+        if (!attached)
             Die("attaching pad '" + pad.name + "': " + error);
+    }
 }
 
 }  // namespace
@@ -310,8 +319,12 @@ SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
     VPAD_REAL(SDL_SetVideoMode);
     SDL_Surface* surface = real(width, height, bpp, flags);
-    if (surface != nullptr)
+    if (surface != nullptr) {
         display = surface;
+        const SDL_PixelFormat* format = surface->format;
+        Trace("mode %lld %d %d %d %d %08x %08x %08x\n", NowNs(), surface->w, surface->h, format->BitsPerPixel,
+              surface->pitch, format->Rmask, format->Gmask, format->Bmask);
+    }
     return surface;
 }
 
@@ -347,6 +360,9 @@ int SDL_Flip(SDL_Surface* screen)
 int SDL_PollEvent(SDL_Event* event)
 {
     VPAD_REAL(SDL_PollEvent);
+    // Where SDL reads its devices: the stand-in's changes join the queue behind what is there.
+    if (standin)
+        StandinPump();
     const int result = real(event);
     if (result != 0 && event != nullptr)
         Trace("poll %lld %d\n", NowNs(), event->type);
@@ -393,7 +409,7 @@ SDL_Joystick* SDL_JoystickOpen(int index)
     if (refused)
         SDL_SetError("Joystick %d refused by the test", index);
     else
-        opened = real(index);
+        opened = standin ? StandinOpen(index) : real(index);
     Trace("open %lld %d %p\n", NowNs(), index, static_cast<void*>(opened));
     return opened;
 }
@@ -403,7 +419,8 @@ void SDL_JoystickClose(SDL_Joystick* joystick)
 {
     VPAD_REAL(SDL_JoystickClose);
     Trace("close %lld %p\n", NowNs(), static_cast<void*>(joystick));
-    real(joystick);
+    if (!StandinClose(joystick))
+        real(joystick);
 }
 
 int SDL_JoystickEventState(int state)

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
 #include <SDL2/SDL.h>
 
 namespace {
@@ -45,6 +47,14 @@ SDL_Joystick* Handle(int pad)
 
 }  // namespace
 
+bool Sdl2AlreadyLoaded()
+{
+    void* loaded = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (loaded != nullptr)
+        dlclose(loaded);
+    return loaded != nullptr;
+}
+
 bool Sdl2JoystickInit(const char*& error)
 {
     api.library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -75,7 +85,7 @@ bool Sdl2AttachPad(int axes, int buttons, int hats, const char* name, const char
         return false;
     }
     SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
+    std::memset(&desc, 0, sizeof desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
     desc.naxes = static_cast<Uint16>(axes);

@@ -4,6 +4,9 @@
 // meet SDL 1.2's (sdl12-compat loads the same SDL2, so it is one instance).
 // Nothing here includes an SDL header.
 
+// True when a library (sdl12-compat) has loaded SDL2 already; false under classic SDL 1.2.
+bool Sdl2AlreadyLoaded();
+
 // Brings up SDL2's joystick subsystem; false with a reason in error.
 bool Sdl2JoystickInit(const char*& error);
 

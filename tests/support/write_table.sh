@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes the robustness table (markdown) from the rows the tests appended:
-#   write_table.sh OUT.md LABEL=ROWS.tsv [LABEL=ROWS.tsv ...]   (labels without blanks)
-# One verdict column per rows file (e.g. one per build tree); "what the program did" comes from the
-# first file holding the case. Fails when any row says FAIL, or a rows file is missing or empty.
+#   write_table.sh OUT.md LABEL=ROWS.tsv[,ROWS.tsv...] [LABEL=...]   (labels without blanks)
+# One verdict column per label (e.g. one per build tree, its rows from one or more files); "what the
+# program did" comes from the first label holding the case. Fails when any row says FAIL, or a rows
+# file is missing or empty.
 set -euo pipefail
 out=$1
 shift
@@ -11,7 +12,10 @@ files=()
 for arg in "$@"; do
   labels+=("${arg%%=*}")
   files+=("${arg#*=}")
-  [ -s "${arg#*=}" ] || { echo "no rows in ${arg#*=}" >&2; exit 1; }
+  IFS=, read -ra parts <<<"${arg#*=}"
+  for part in "${parts[@]}"; do
+    [ -s "$part" ] || { echo "no rows in $part" >&2; exit 1; }
+  done
 done
 
 {
@@ -30,9 +34,12 @@ done
   echo "  \`tests/support/valgrind.supp\`; static analysis is \`scripts/lint.sh\` (checks in \`.clang-tidy\` and"
   echo "  \`scripts/cppcheck.cfg\`)."
   echo "- Flood and soak run with \`VPAD_DELAY_MS=0\` (no frame pause, set from outside the program)."
+  echo "- An area marked \"(classic SDL 1.2)\" holds the same cases run on the classic library"
+  echo "  (\`libsdl1.2debian\`, CTest label \`classic\`) instead of sdl12-compat, with the stand-in pads."
   echo
   for i in "${!files[@]}"; do
-    awk -v n="$i" -F'\t' 'BEGIN { OFS = "\t" } { print $1, $2, n, $3, $4 }' "${files[$i]}"
+    IFS=, read -ra parts <<<"${files[$i]}"
+    cat "${parts[@]}" | awk -v n="$i" -F'\t' 'BEGIN { OFS = "\t" } { print $1, $2, n, $3, $4 }'
   done | sort -t$'\t' -k1,1 -k2,2 -k3,3n -s | awk -F'\t' -v columns="${labels[*]}" '
     BEGIN {
       count = split(columns, label, " ")
@@ -57,12 +64,15 @@ done
 } >"$out"
 
 status=0
-for file in "${files[@]}"; do
-  if grep -q $'\tFAIL$' "$file"; then
-    echo "failing rows in $file:" >&2
-    grep $'\tFAIL$' "$file" >&2
-    status=1
-  fi
+for spec in "${files[@]}"; do
+  IFS=, read -ra parts <<<"$spec"
+  for file in "${parts[@]}"; do
+    if grep -q $'\tFAIL$' "$file"; then
+      echo "failing rows in $file:" >&2
+      grep $'\tFAIL$' "$file" >&2
+      status=1
+    fi
+  done
 done
 echo "wrote $out"
 exit $status

@@ -169,6 +169,40 @@ bool GiveFocus(RunContext& context, const std::string& window)
     return focused.status == 0;
 }
 
+// The display surface itself, as the preload reads it: what the window was drawn from (classic
+// SDL 1.2 gives a 32-bit one here, sdl12-compat a 24-bit one).
+bool SurfaceShows(RunContext& context, const std::string& marks, const RgbaPicture& expected)
+{
+    const std::string stem = context.scenario.name + "-look" + std::to_string(context.lookCount) + "-surface";
+    const std::string path = context.running.scratchDir + "/" + stem + ".png";
+    RgbaPicture surface;
+    if (!SendCommand(context.running, "snap " + path) || !Sync(context.running, LINE_TIMEOUT_S) ||
+        !ReadPicture(path, surface)) {
+        ADD_FAILURE() << "look " << marks << ": no snapshot of the display surface";
+        return false;
+    }
+    const PictureDiff diff = ComparePictures(expected, surface);
+    if (diff.count == 0)
+        return true;
+    const std::string saved = SaveFailurePictures(stem, surface, expected);
+    ADD_FAILURE() << "look " << marks << ": the display surface differs from the expected picture: "
+                  << DescribeDiff(expected, surface, diff) << "; saved " << saved;
+    return false;
+}
+
+// Bits per pixel of the display surface, from the preload's trace; 0 when it has none.
+int SurfaceDepth(RunContext& context)
+{
+    if (!Sync(context.running, LINE_TIMEOUT_S))
+        return 0;
+    for (const std::string& line : Lines(ReadFile(context.running.tracePath))) {
+        const std::vector<std::string> words = Words(line);
+        if (words.size() >= 5 && words[0] == "mode")
+            return std::stoi(words[4]);
+    }
+    return 0;
+}
+
 bool Look(RunContext& context, const std::string& marks)
 {
     ViewFlags flags;
@@ -198,7 +232,7 @@ bool Look(RunContext& context, const std::string& marks)
         }
         diff = ComparePictures(expected, actual);
         if (diff.count == 0)
-            return true;
+            return SurfaceShows(context, marks, expected);
         if (std::chrono::steady_clock::now() >= deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(LOOK_RETRY_MS));
@@ -246,9 +280,10 @@ bool RunStep(RunContext& context, const ScenarioStep& step)
     if (step.verb == "focus-away") {
         if (!ProgramWindow(context))
             return false;
-        // Kept clear of the program's window: the capture reads covered parts as black (no backing store).
+        // In the far corner, clear of the program's window wherever the library puts it (classic
+        // SDL 1.2 at the top left): the capture reads covered parts as black (no backing store).
         if (*context.otherWindowPid <= 0)
-            *context.otherWindowPid = StartXClient(context.display, {"xlogo", "-geometry", "100x100+0+0"});
+            *context.otherWindowPid = StartXClient(context.display, {"xlogo", "-geometry", "100x100-0-0"});
         const std::string other = FindWindowByClass(context.display, OTHER_WINDOW_CLASS, WINDOW_TIMEOUT_MS);
         if (other.empty()) {
             ADD_FAILURE() << "the other window never appeared";
@@ -262,6 +297,11 @@ bool RunStep(RunContext& context, const ScenarioStep& step)
     }
     if (step.verb == "look")
         return Look(context, step.text);
+    if (step.verb == "surface") {
+        const int depth = SurfaceDepth(context);
+        EXPECT_EQ(std::to_string(depth), step.text) << "bits per pixel of the display surface";
+        return std::to_string(depth) == step.text;
+    }
     if (step.verb == "close")
         return true;   // handled by the caller, which collects the result
     ADD_FAILURE() << "unknown step " << step.verb;
@@ -272,7 +312,7 @@ TEST_P(WholeProgram, Scenario)
 {
     Scenario scenario;
     std::string error;
-    ASSERT_TRUE(ReadScenario(GetParam(), scenario, error)) << error;
+    ASSERT_TRUE(ReadScenario(GetParam(), SdlRuntimeName(CurrentSdlRuntime()), scenario, error)) << error;
     if (E2E_SANITIZED && scenario.launcher)
         GTEST_SKIP() << "the sanitized preload can't load into the launcher's shell";
     ASSERT_TRUE(StartXServer(server, error)) << error;
@@ -281,6 +321,7 @@ TEST_P(WholeProgram, Scenario)
     for (const std::string& line : scenario.padScript)
         setup.scenario += line + "\n";
     setup.headless = false;
+    setup.trace = true;
     setup.timeoutSeconds = RUN_TIMEOUT_S;
     setup.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.display}};
     setup.preload = scenario.preload;

@@ -7,7 +7,8 @@ namespace {
 constexpr const char* TRANSCRIPT_MARK = "--- stderr";
 
 const char* const padScriptVerbs[] = {"pad", "refuse", "at", "loop"};
-const char* const stepVerbs[] = {"wait", "send", "keys", "focus-away", "look", "close"};
+const char* const stepVerbs[] = {"wait", "send", "keys", "focus-away", "look", "surface", "close"};
+const char* const runtimeNames[] = {"compat", "classic"};
 
 template <typename Table>
 bool InTable(const Table& table, const std::string& word)
@@ -25,10 +26,29 @@ std::string BaseName(const std::string& path)
     return name.substr(0, name.find('.'));
 }
 
+// A line "<runtime>: <rest>" counts as <rest> on that runtime only; false when it is for another.
+bool ForRuntime(std::string& line, const std::string& runtime)
+{
+    for (const char* name : runtimeNames) {
+        const std::string prefix = std::string(name) + ": ";
+        if (line.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (runtime != name)
+            return false;
+        line.erase(0, prefix.size());
+        break;
+    }
+    return true;
+}
+
 }  // namespace
 
-bool ReadScenario(const std::string& path, Scenario& scenario, std::string& error)
+bool ReadScenario(const std::string& path, const std::string& runtime, Scenario& scenario, std::string& error)
 {
+    if (!InTable(runtimeNames, runtime)) {
+        error = "unknown runtime '" + runtime + "'";
+        return false;
+    }
     std::string text;
     if (!ReadFile(path, text)) {
         error = "can't read " + path;
@@ -40,8 +60,10 @@ bool ReadScenario(const std::string& path, Scenario& scenario, std::string& erro
     bool haveExit = false;
     bool inTranscript = false;
     int number = 0;
-    for (const std::string& line : Lines(text)) {
+    for (std::string line : Lines(text)) {
         ++number;
+        if (!ForRuntime(line, runtime))
+            continue;
         if (inTranscript) {
             scenario.transcript.push_back(line);
             continue;

@@ -5,7 +5,7 @@
 
 // One whole-program run, read from a small text file (see scenarios/README.md).
 struct ScenarioStep {
-    std::string verb;  // wait, send, keys, focus-away, look, close
+    std::string verb;  // wait, send, keys, focus-away, look, surface, close
     std::string text;  // the rest of the line
 };
 
@@ -23,5 +23,7 @@ struct Scenario {
     std::vector<std::string> transcript;  // standard error, line for line
 };
 
-// Reads a scenario; on a malformed file returns false with the line and reason in `error`.
-bool ReadScenario(const std::string& path, Scenario& scenario, std::string& error);
+// Reads a scenario as it stands for one runtime ("compat" or "classic"): lines starting with
+// another runtime's name and ": " are left out. On a malformed file returns false with the line
+// and reason in `error`.
+bool ReadScenario(const std::string& path, const std::string& runtime, Scenario& scenario, std::string& error);
