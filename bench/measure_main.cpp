@@ -173,14 +173,14 @@ pid_t StartMonitor(const Options& options, const std::string& display)
     }
     set.emplace_back("DISPLAY", display);
     set.emplace_back("BENCH_LOG", options.log);
-    ChildSpec spec;
-    spec.argv = options.command;
-    spec.env = EnvironmentWith(set, options.unset);
-    spec.workDir = options.workdir;
+    ChildSpec child;
+    child.argv = options.command;
+    child.env = EnvironmentWith(set, options.unset);
+    child.workDir = options.workdir;
     // The monitor's report, kept beside the log for when a run goes wrong.
     const int report = open((options.log + ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    spec.err = report;
-    const pid_t pid = StartChild(spec);
+    child.err = report;
+    const pid_t pid = StartChild(child);
     if (report >= 0)
         close(report);
     return pid;

@@ -22,17 +22,6 @@ constexpr int REAP_POLL_MS = 5;
 constexpr double SERVER_START_SECONDS = 15;
 constexpr double SERVER_STOP_SECONDS = 3;
 
-Clock::time_point After(double seconds)
-{
-    return Clock::now() + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
-}
-
-int MillisecondsLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 std::vector<char*> Pointers(std::vector<std::string>& strings)
 {
     std::vector<char*> pointers;
@@ -43,6 +32,17 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 }
 
 }  // namespace
+
+Deadline After(double seconds)
+{
+    return Clock::now() + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
+}
+
+int MillisecondsLeft(Deadline deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
 
 std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& set,
                                          const std::vector<std::string>& unset)
@@ -66,16 +66,16 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
     return env;
 }
 
-pid_t StartChild(const ChildSpec& spec)
+pid_t StartChild(const ChildSpec& child)
 {
-    if (spec.argv.empty())
+    if (child.argv.empty())
         return -1;
     // Everything the child needs is made before fork, so it only calls async-signal-safe functions.
-    std::vector<std::string> argv = spec.argv;
-    std::vector<std::string> env = spec.env;
+    std::vector<std::string> argv = child.argv;
+    std::vector<std::string> env = child.env;
     const std::vector<char*> args = Pointers(argv);
     const std::vector<char*> envp = Pointers(env);
-    const char* workDir = spec.workDir.empty() ? nullptr : spec.workDir.c_str();
+    const char* workDir = child.workDir.empty() ? nullptr : child.workDir.c_str();
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -84,11 +84,11 @@ pid_t StartChild(const ChildSpec& spec)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127);
-        dup2(spec.in >= 0 ? spec.in : devNull, 0);
-        dup2(spec.out >= 0 ? spec.out : devNull, 1);
-        dup2(spec.err >= 0 ? spec.err : devNull, 2);
-        if (spec.keepFd > 2)
-            fcntl(spec.keepFd, F_SETFD, 0);
+        dup2(child.in >= 0 ? child.in : devNull, 0);
+        dup2(child.out >= 0 ? child.out : devNull, 1);
+        dup2(child.err >= 0 ? child.err : devNull, 2);
+        if (child.keepFd > 2)
+            fcntl(child.keepFd, F_SETFD, 0);
         if (workDir != nullptr && chdir(workDir) != 0)
             _exit(126);
         execvpe(args[0], args.data(), envp.data());
@@ -161,12 +161,12 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::
         close(outPipe[1]);
         return result;
     }
-    ChildSpec spec;
-    spec.argv = argv;
-    spec.env = env;
-    spec.out = outPipe[1];
-    spec.err = errPipe[1];
-    const pid_t pid = StartChild(spec);
+    ChildSpec child;
+    child.argv = argv;
+    child.env = env;
+    child.out = outPipe[1];
+    child.err = errPipe[1];
+    const pid_t pid = StartChild(child);
     close(outPipe[1]);
     close(errPipe[1]);
 
@@ -210,12 +210,12 @@ bool StartXServer(XServer& server, std::string& error, const std::string& screen
         error = std::string("pipe: ") + std::strerror(errno);
         return false;
     }
-    ChildSpec spec;
-    spec.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+    ChildSpec child;
+    child.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
                  "-noreset"};
-    spec.env = EnvironmentWith({});
-    spec.keepFd = fds[1];
-    server.pid = StartChild(spec);
+    child.env = EnvironmentWith({});
+    child.keepFd = fds[1];
+    server.pid = StartChild(child);
     close(fds[1]);
     if (server.pid < 0) {
         close(fds[0]);

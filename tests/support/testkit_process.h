@@ -5,9 +5,15 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Deadlines for the waits of the kit and its users.
+using Deadline = std::chrono::steady_clock::time_point;
+Deadline After(double seconds);
+int MillisecondsLeft(Deadline deadline);   // 0 once it has passed
 
 struct ChildSpec {
     std::vector<std::string> argv;     // argv[0] is looked up in PATH
@@ -25,7 +31,7 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
 
 // Starts the child in its own process group, killed when its starter dies; -1 when it can't.
 // The child exits with 126 when it can't enter workDir, 127 when it can't exec.
-pid_t StartChild(const ChildSpec& spec);
+pid_t StartChild(const ChildSpec& child);
 
 struct ChildEnd {
     bool ended = false;

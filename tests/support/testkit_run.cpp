@@ -27,15 +27,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int POLL_SLICE_MS = 20;
 constexpr double KILL_GRACE_SECONDS = 5;
 
-Clock::time_point After(double seconds)
+// One slice of a wait, so output is drained while the program runs.
+int MsUntil(Deadline deadline)
 {
-    return Clock::now() + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
-}
-
-int MsUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, POLL_SLICE_MS));
+    return std::min(MillisecondsLeft(deadline), POLL_SLICE_MS);
 }
 
 bool HasEnv(const RunSpec& setup, const std::string& name)

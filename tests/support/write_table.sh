@@ -64,8 +64,8 @@ done
 } >"$out"
 
 status=0
-for spec in "${files[@]}"; do
-  IFS=, read -ra parts <<<"$spec"
+for entry in "${files[@]}"; do
+  IFS=, read -ra parts <<<"$entry"
   for file in "${parts[@]}"; do
     if grep -q $'\tFAIL$' "$file"; then
       echo "failing rows in $file:" >&2
