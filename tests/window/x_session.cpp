@@ -21,10 +21,10 @@ ToolResult RunXTool(const std::string& display, const std::vector<std::string>& 
 
 pid_t StartXClient(const std::string& display, const std::vector<std::string>& argv)
 {
-    ChildSpec spec;
-    spec.argv = argv;
-    spec.env = EnvironmentWith({{"DISPLAY", display}});
-    return StartChild(spec);
+    ChildSpec child;
+    child.argv = argv;
+    child.env = EnvironmentWith({{"DISPLAY", display}});
+    return StartChild(child);
 }
 
 void StopXClient(pid_t pid)
