@@ -80,9 +80,6 @@ run classic_no_pad 2 "No joysticks available."
 in_root padwatch --version >"$work/version" 2>&1 || fail "padwatch --version failed"
 grep -qx "padwatch $(dpkg-deb -f "$deb" Version)" "$work/version" || fail "--version says $(cat "$work/version")"
 
-in_root apt-get install -y -q libsdl1.2-compat-shim >>"$work/apt.log" 2>&1 || fail "installing libsdl1.2-compat-shim failed"
-in_root dpkg-query -W -f="\${Status}\n" libsdl1.2debian 2>/dev/null | grep -q "install ok installed" &&
-    fail "libsdl1.2debian is still installed beside the shim"
 cp "$preload" "$root/tmp/vpad_preload.so"
 cat >"$root/tmp/pad.txt" <<'SCENARIO'
 pad 2 6 0 0 Package Pad
@@ -90,14 +87,21 @@ at 5 button 0 3 1
 at 10 button 0 3 0
 at 15 quit
 SCENARIO
-run compat_pad 0 "Joysticks:  1
+pad_report="Joysticks:  1
 Opened Joystick 0
 Name: Package Pad
 Number of Axes: 2
 Number of Buttons: 6
 Number of Balls: 0
 STICK0] Joy Button 3 down
-STICK0] Joy Button 3 up" LD_PRELOAD=/tmp/vpad_preload.so VPAD_SCRIPT=/tmp/pad.txt
+STICK0] Joy Button 3 up"
+# No SDL2 under the classic library: the preload answers with its stand-in pad.
+run classic_pad 0 "$pad_report" LD_PRELOAD=/tmp/vpad_preload.so VPAD_SCRIPT=/tmp/pad.txt
+
+in_root apt-get install -y -q libsdl1.2-compat-shim >>"$work/apt.log" 2>&1 || fail "installing libsdl1.2-compat-shim failed"
+in_root dpkg-query -W -f="\${Status}\n" libsdl1.2debian 2>/dev/null | grep -q "install ok installed" &&
+    fail "libsdl1.2debian is still installed beside the shim"
+run compat_pad 0 "$pad_report" LD_PRELOAD=/tmp/vpad_preload.so VPAD_SCRIPT=/tmp/pad.txt
 
 # Purged, nothing of it stays: no file, and none of its own folders.
 in_root apt-get purge -y -q padwatch >>"$work/apt.log" 2>&1 || fail "apt-get purge padwatch failed"
