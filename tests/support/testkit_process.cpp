@@ -149,32 +149,50 @@ ChildEnd StopChild(pid_t pid, double seconds)
     return WaitChild(pid, seconds);
 }
 
-ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env, double seconds)
+pid_t StartPipedChild(ChildSpec child, int& outRead, int& errRead)
 {
-    ToolResult result;
+    outRead = errRead = -1;
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0)
-        return result;
+        return -1;
     if (pipe2(errPipe, O_CLOEXEC) != 0) {
         close(outPipe[0]);
         close(outPipe[1]);
-        return result;
+        return -1;
     }
-    ChildSpec child;
-    child.argv = argv;
-    child.env = env;
     child.out = outPipe[1];
     child.err = errPipe[1];
     const pid_t pid = StartChild(child);
     close(outPipe[1]);
     close(errPipe[1]);
+    if (pid < 0) {
+        close(outPipe[0]);
+        close(errPipe[0]);
+        return -1;
+    }
+    outRead = outPipe[0];
+    errRead = errPipe[0];
+    return pid;
+}
+
+ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env, double seconds)
+{
+    ToolResult result;
+    ChildSpec child;
+    child.argv = argv;
+    child.env = env;
+    int outRead = -1;
+    int errRead = -1;
+    const pid_t pid = StartPipedChild(child, outRead, errRead);
+    if (pid < 0)
+        return result;
 
     const auto deadline = After(seconds);
-    pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    pollfd streams[2] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int openStreams = 2;
-    while (openStreams > 0 && pid > 0) {
+    while (openStreams > 0) {
         const int ready = poll(streams, 2, MillisecondsLeft(deadline));
         if (ready <= 0)
             break;
@@ -191,10 +209,8 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::
             }
         }
     }
-    close(outPipe[0]);
-    close(errPipe[0]);
-    if (pid < 0)
-        return result;
+    close(outRead);
+    close(errRead);
 
     const ChildEnd end = WaitChild(pid, MillisecondsLeft(deadline) / 1000.0);
     if (!end.killed && end.signal == 0)

@@ -33,6 +33,10 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
 // The child exits with 126 when it can't enter workDir, 127 when it can't exec.
 pid_t StartChild(const ChildSpec& child);
 
+// StartChild with its standard output and error on fresh pipes, whose read ends come back in
+// outRead and errRead (-1 with the pid -1 when it can't).
+pid_t StartPipedChild(ChildSpec child, int& outRead, int& errRead);
+
 struct ChildEnd {
     bool ended = false;
     bool killed = false;     // the time ran out and its process group got SIGKILL

@@ -248,39 +248,21 @@ bool StartProgram(const RunSpec& setup, RunningProgram& running)
     }
 
     const std::string executable = setup.executable.empty() ? PadwatchExecutable() : setup.executable;
-    int errPipe[2];
-    int outPipe[2];
-    if (pipe2(errPipe, O_CLOEXEC) != 0) {
-        running.result.problem = "pipe failed";
-        Finish(running);
-        return false;
-    }
-    if (pipe2(outPipe, O_CLOEXEC) != 0) {
-        close(errPipe[0]);
-        close(errPipe[1]);
-        running.result.problem = "pipe failed";
-        Finish(running);
-        return false;
-    }
     ChildSpec child;
     child.argv = {executable};
     child.env = BuildEnvironment(setup, running, scriptPath);
     child.workDir = workDir;
-    child.out = outPipe[1];
-    child.err = errPipe[1];
-    const pid_t pid = StartChild(child);
-    close(errPipe[1]);
-    close(outPipe[1]);
+    int outRead = -1;
+    int errRead = -1;
+    const pid_t pid = StartPipedChild(child, outRead, errRead);
     if (pid < 0) {
-        close(errPipe[0]);
-        close(outPipe[0]);
-        running.result.problem = "fork failed";
+        running.result.problem = "can't start " + executable;
         Finish(running);
         return false;
     }
     running.pid = pid;
-    running.errPipe = errPipe[0];
-    running.outPipe = outPipe[0];
+    running.errPipe = errRead;
+    running.outPipe = outRead;
     fcntl(running.errPipe, F_SETFL, O_NONBLOCK);
     fcntl(running.outPipe, F_SETFL, O_NONBLOCK);
     running.result.started = true;
