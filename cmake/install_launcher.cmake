@@ -14,10 +14,11 @@ string(REPLACE "\\" "\\e" PADWATCH_MAN_PKGLIBEXECDIR "${padwatch_program_dir}")
 
 set(launcher ${padwatch_source_dir}/launcher)
 set(packaging ${padwatch_source_dir}/packaging)
+set(debian ${padwatch_source_dir}/debian)
 configure_file("${launcher}/padwatch.in" "${padwatch_stage}/padwatch" @ONLY)
 configure_file("${launcher}/padwatch.desktop.in" "${padwatch_stage}/padwatch.desktop" @ONLY)
 configure_file("${launcher}/padwatch.1.in" "${padwatch_stage}/padwatch.1" @ONLY)
-configure_file("${packaging}/changelog.in" "${padwatch_stage}/changelog" @ONLY)
+configure_file("${debian}/changelog" "${padwatch_stage}/changelog" COPYONLY)
 configure_file("${packaging}/padwatch.metainfo.xml.in" "${padwatch_stage}/${PADWATCH_APP_ID}.metainfo.xml" @ONLY)
 # Debian's way: the most compression, no name or time stamp in the header.
 foreach(page padwatch.1 changelog)
@@ -31,6 +32,6 @@ file(INSTALL DESTINATION "${padwatch_bin_dir}" TYPE PROGRAM FILES "${padwatch_st
 file(INSTALL DESTINATION "${padwatch_apps_dir}" TYPE FILE FILES "${padwatch_stage}/padwatch.desktop")
 file(INSTALL DESTINATION "${padwatch_man_dir}" TYPE FILE FILES "${padwatch_stage}/padwatch.1.gz")
 file(INSTALL DESTINATION "${padwatch_doc_dir}" TYPE FILE
-  FILES "${padwatch_stage}/changelog.gz" "${packaging}/copyright")
+  FILES "${padwatch_stage}/changelog.gz" "${debian}/copyright")
 file(INSTALL DESTINATION "${padwatch_metainfo_dir}" TYPE FILE
   FILES "${padwatch_stage}/${PADWATCH_APP_ID}.metainfo.xml")

@@ -8,9 +8,9 @@ run_packages=(
   cmake ninja-build g++ pkg-config zlib1g-dev
   libsdl1.2-compat-dev libsdl-image1.2-dev
 )
-package_packages=(dpkg-dev file)
+package_packages=(debhelper dpkg-dev)
 test_packages=(
-  mmdebstrap lintian desktop-file-utils appstream man-db
+  mmdebstrap autopkgtest lintian blhc desktop-file-utils appstream man-db
   libsdl2-dev libgtest-dev libbenchmark-dev
   xvfb xdotool x11-apps libx11-dev apngasm
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind

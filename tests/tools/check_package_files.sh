@@ -1,25 +1,49 @@
 #!/bin/sh
-# Checks the built package the way Debian does: lintian (no error, no warning),
-# the desktop entry, the AppStream metadata and the man page as their own
-# validators see them, and that every file lies under /usr.
-# Usage: check_package_files.sh <package .deb>
+# Checks what package.build made the way Debian does: lintian --pedantic -I on
+# the .changes (source and both binary packages) with no tag at all, blhc on the
+# build log (every hardening flag reached the compiler and the linker), the
+# debug symbols package holding the program's build ID, the package holding
+# exactly what `cmake --install` installed and only under /usr, and the desktop
+# entry, the AppStream metadata and the man page as their own validators see them.
+# Usage: check_package_files.sh <package.build's folder>
 # Exit status 77: a checker is missing.
 set -u
-deb=$1
-for tool in lintian desktop-file-validate appstreamcli man; do
+out=$1
+for tool in lintian blhc dh desktop-file-validate appstreamcli man readelf; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+version=$(dpkg-parsechangelog -l "$out"/padwatch-*/debian/changelog -S Version)
+arch=$(dpkg --print-architecture)
+deb=$out/padwatch_${version}_$arch.deb
+dbgsym=$out/padwatch-dbgsym_${version}_$arch.deb
+changes=$out/padwatch_${version}_$arch.changes
+for file in "$deb" "$dbgsym" "$changes"; do
+    [ -f "$file" ] || { echo "FAIL: no $file" >&2; exit 1; }
+done
 
-lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || fail "lintian:
-$(cat "$work/lintian")"
+lintian --pedantic -I --fail-on error,warning,info,pedantic "$changes" >"$work/lintian" 2>"$work/lintian.err" &&
+    [ ! -s "$work/lintian" ] || fail "lintian --pedantic -I:
+$(cat "$work/lintian" "$work/lintian.err")"
+blhc --bindnow "$out/build.log" >"$work/blhc" 2>&1 || fail "blhc:
+$(head -n 20 "$work/blhc")"
 
 dpkg-deb -x "$deb" "$work/tree"
+build_id=$(readelf -n "$work/tree/usr/libexec/padwatch/padwatch" | awk '$1 == "Build" && $2 == "ID:" { print $3 }')
+rest=${build_id#??}
+dpkg-deb -c "$dbgsym" | grep -q "\./usr/lib/debug/\.build-id/${build_id%"$rest"}/$rest\.debug$" ||
+    fail "padwatch-dbgsym lacks the debug file of build ID ${build_id:-(none)}"
+
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | sort >"$work/packaged"
+sort "$out"/padwatch-*/obj-*/install_manifest.txt >"$work/installed"
+cmp -s "$work/packaged" "$work/installed" || fail "the package differs from what cmake --install installed:
+$(diff "$work/installed" "$work/packaged")"
 outside=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -e '^\./$' -e '^\./usr/')
 [ -z "$outside" ] || fail "files outside /usr: $outside"
+
 desktop-file-validate "$work/tree/usr/share/applications/padwatch.desktop" || fail "desktop-file-validate refuses the entry"
 for metainfo in "$work"/tree/usr/share/metainfo/*.metainfo.xml; do
     appstreamcli validate --no-net "$metainfo" >"$work/appstream" 2>&1 || fail "appstreamcli validate:
@@ -30,5 +54,5 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/tree/usr/share/man/man1/padw
     fail "man can't render the page"
 [ ! -s "$work/man" ] || fail "man warns: $(cat "$work/man")"
 
-[ "$failures" -eq 0 ] && echo "package files ok"
+[ "$failures" -eq 0 ] && echo "package files ok: lintian and blhc clean, dbgsym $build_id"
 [ "$failures" -eq 0 ]

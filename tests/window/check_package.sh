@@ -1,16 +1,24 @@
 #!/bin/sh
-# Installs the built package into a fresh Debian 12 root with apt, runs padwatch
-# from PATH there on the classic SDL 1.2 that apt picks and then on sdl12-compat
-# (with the virtual-pad preload), purges it and looks for anything left.
-# Usage: check_package.sh <package .deb> <virtual pad preload library>
-# Exit status 77: it can't run here (not root, no mmdebstrap, no network).
+# The source package the way a new user and Debian's CI meet it, in fresh Debian 12
+# roots: in one, `apt-get build-dep ./` and `dpkg-buildpackage -us -uc -b` as a
+# normal user; in another, untouched, autopkgtest runs debian/tests on the .deb
+# built there; then padwatch is purged and nothing of it may stay. The .deb must
+# equal the one built here (by package.build) when both builds had the same
+# build dependencies; with PACKAGE_BUILD_ROOTS=2 it is built in two roots, which
+# must give identical files.
+# Usage: check_package.sh <source tree> <folder of package.build's files>
+# Exit status 77: it can't run here (not root, no mmdebstrap or autopkgtest, no network).
 set -u
-deb=$1 preload=$2
+source_dir=$1 host_dir=$2
+builds=${PACKAGE_BUILD_ROOTS:-1}
 skip() { echo "SKIP: $*"; exit 77; }
-[ "$(id -u)" -eq 0 ] || skip "making a root with mmdebstrap and chroot needs root"
-command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed"
-command -v Xvfb >/dev/null || skip "Xvfb is not installed"
-[ -f "$deb" ] || { echo "FAIL: no package $deb" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || skip "making roots with mmdebstrap and chroot needs root"
+for tool in mmdebstrap autopkgtest; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version) || exit 1
+arch=$(dpkg --print-architecture)
+deb=padwatch_${version}_$arch.deb
 
 # The machine's own apt sources, as a fresh install of it would have them.
 sources=
@@ -19,102 +27,129 @@ for candidate in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; d
 done
 
 work=$(mktemp -d)
-root=$work/root
-xvfb_pid=
+roots=
 cleanup() {
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-    mountpoint -q "$root/proc" 2>/dev/null && umount "$root/proc"
+    for root in $roots; do
+        mountpoint -q "$root/proc" 2>/dev/null && umount "$root/proc"
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# shellcheck disable=SC2086  # no sources file: mmdebstrap's own default mirror
-if ! mmdebstrap --variant=minbase --mode=root bookworm "$root" $sources >"$work/mmdebstrap.log" 2>&1; then
-    if grep -qiE "could not resolve|temporary failure resolving|failed to fetch|network is unreachable|connection (failed|timed out)" \
-        "$work/mmdebstrap.log"; then
-        skip "no network to the apt mirror: $(grep -iE -m1 "resolv|fetch|unreachable|connection" "$work/mmdebstrap.log")"
-    fi
-    cat "$work/mmdebstrap.log" >&2
-    echo "FAIL: mmdebstrap could not make the root" >&2
-    exit 1
-fi
-mount -t proc proc "$root/proc"
-in_root() { chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
-
-# The X server runs outside; the root reaches it through its abstract socket.
-. "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-
-cp "$deb" "$root/tmp/"
-package=/tmp/$(basename "$deb")
-in_root apt-get update -q >"$work/apt.log" 2>&1 || fail "apt-get update in the root failed"
-in_root apt-get install -y -q "$package" >>"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install $package failed"; }
-in_root dpkg-query -W -f="\${Status}\n" libsdl1.2debian | grep -q "install ok installed" ||
-    fail "apt did not pick the classic libsdl1.2debian"
-
-# runs <case> <status> <expected report> [VAR=value...]: padwatch from PATH, from /.
-run() {
-    name=$1 want=$2 report=$3
-    shift 3
-    for attempt in 1 2; do
-        in_root sh -c 'cd / && exec "$@"' sh env DISPLAY="$display" SDL_VIDEODRIVER=x11 "$@" \
-            timeout 60 padwatch >"$work/$name.out" 2>"$work/$name.err"
-        status=$?
-        # Seen once in a dozen runs under load: SDL failing to reach the X server. Said, and tried
-        # once more, so a real fault still fails and a passing flake still shows in the log.
-        [ "$status" -eq 255 ] && [ "$attempt" -eq 1 ] || break
-        echo "NOTE: $name: SDL did not start ($(cat "$work/$name.err")); trying once more" >&2
-    done
-    [ "$status" -eq "$want" ] || fail "$name: exit status $status, expected $want"
-    [ "$(cat "$work/$name.err")" = "$report" ] || fail "$name: report differs:
-$(cat "$work/$name.err")
-(the X server on $display logged: $(cat "$work/xvfb.log"))"
-    [ ! -s "$work/$name.out" ] || fail "$name: wrote to standard output"
+seconds() { date +%s; }
+in_root() {
+    root=$1
+    shift
+    chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        HOME=/root DEBIAN_FRONTEND=noninteractive "$@"
 }
 
-# No pad: the window opens (so SDL and the pictures were found) and closes again.
-run classic_no_pad 2 "No joysticks available."
-in_root padwatch --version >"$work/version" 2>&1 || fail "padwatch --version failed"
-grep -qx "padwatch $(dpkg-deb -f "$deb" Version)" "$work/version" || fail "--version says $(cat "$work/version")"
+# The roots, made side by side: build-1.. and test.
+names="test"
+for n in $(seq "$builds"); do names="$names build-$n"; done
+for name in $names; do
+    # shellcheck disable=SC2086  # no sources file: mmdebstrap's own default mirror
+    mmdebstrap --variant=minbase --mode=root bookworm "$work/$name" $sources >"$work/$name.mmdebstrap.log" 2>&1 &
+    echo $! >"$work/$name.pid"
+done
+for name in $names; do
+    wait "$(cat "$work/$name.pid")" && continue
+    if grep -qiE "could not resolve|temporary failure resolving|failed to fetch|network is unreachable|connection (failed|timed out)" \
+        "$work/$name.mmdebstrap.log"; then
+        skip "no network to the apt mirror: $(grep -iE -m1 "resolv|fetch|unreachable|connection" "$work/$name.mmdebstrap.log")"
+    fi
+    cat "$work/$name.mmdebstrap.log" >&2
+    echo "FAIL: mmdebstrap could not make the root $name" >&2
+    exit 1
+done
+for name in $names; do
+    mount -t proc proc "$work/$name/proc"
+    roots="$roots $work/$name"
+done
 
-cp "$preload" "$root/tmp/vpad_preload.so"
-cat >"$root/tmp/pad.txt" <<'SCENARIO'
-pad 2 6 0 0 Package Pad
-at 5 button 0 3 1
-at 10 button 0 3 0
-at 15 quit
-SCENARIO
-pad_report="Joysticks:  1
-Opened Joystick 0
-Name: Package Pad
-Number of Axes: 2
-Number of Buttons: 6
-Number of Balls: 0
-STICK0] Joy Button 3 down
-STICK0] Joy Button 3 up"
-# No SDL2 under the classic library: the preload answers with its stand-in pad.
-run classic_pad 0 "$pad_report" LD_PRELOAD=/tmp/vpad_preload.so VPAD_SCRIPT=/tmp/pad.txt
+# build ROOT: the README's commands, build-dep as root and the build as the user "builder".
+build() {
+    root=$1
+    tree=/home/builder/padwatch-$version
+    in_root "$root" useradd --create-home builder || return 1
+    mkdir -p "$root$tree"
+    tar -C "$source_dir" --exclude-vcs --exclude=./build --exclude='./build-*' --exclude='./obj-*' -cf - . |
+        tar -C "$root$tree" -xf -
+    in_root "$root" chown -R builder: "$tree"
+    start=$(seconds)
+    in_root "$root" sh -c "cd $tree && apt-get update -q && apt-get build-dep -y -q ./" >"$root.deps.log" 2>&1 ||
+        { cat "$root.deps.log" >&2; return 1; }
+    deps_done=$(seconds)
+    in_root "$root" runuser -u builder -- sh -c "cd $tree && dpkg-buildpackage -us -uc -b" >"$root.build.log" 2>&1 ||
+        { cat "$root.build.log" >&2; return 1; }
+    echo "$((deps_done - start)) s for apt-get update and build-dep, $(($(seconds) - deps_done)) s for dpkg-buildpackage" \
+        >"$root.times"
+}
+for n in $(seq "$builds"); do
+    build "$work/build-$n" &
+    echo $! >"$work/build-$n.pid"
+done
+# Meanwhile the test root gets its package lists, as a testbed has them.
+in_root "$work/test" apt-get update -q >"$work/test.update.log" 2>&1 ||
+    { cat "$work/test.update.log" >&2; fail "apt-get update in the test root failed"; }
+for n in $(seq "$builds"); do
+    wait "$(cat "$work/build-$n.pid")" || fail "the build in root build-$n failed"
+    [ -f "$work/build-$n/home/builder/$deb" ] || fail "the build in root build-$n wrote no $deb"
+done
+[ "$failures" -eq 0 ] || exit 1
+built=$work/build-1/home/builder
+for n in $(seq "$builds"); do
+    echo "build-$n: $(cat "$work/build-$n.times")"
+    (cd "$work/build-$n/home/builder" && sha256sum ./*.deb | sed "s#\./#build-$n: #")
+done
 
-in_root apt-get install -y -q libsdl1.2-compat-shim >>"$work/apt.log" 2>&1 || fail "installing libsdl1.2-compat-shim failed"
-in_root dpkg-query -W -f="\${Status}\n" libsdl1.2debian 2>/dev/null | grep -q "install ok installed" &&
-    fail "libsdl1.2debian is still installed beside the shim"
-run compat_pad 0 "$pad_report" LD_PRELOAD=/tmp/vpad_preload.so VPAD_SCRIPT=/tmp/pad.txt
+# Byte for byte: root against root, and the root's against this machine's build where the
+# build dependencies were the same (the .buildinfo files list them with their versions).
+for n in $(seq 2 "$builds"); do
+    for file in "$built"/*.deb; do
+        cmp -s "$file" "$work/build-$n/home/builder/$(basename "$file")" ||
+            fail "$(basename "$file") differs between the roots build-1 and build-$n"
+    done
+done
+build_deps() { sed -n '/^Installed-Build-Depends:/,/^[^ ]/p' "$1" | grep '^ '; }
+if [ -f "$host_dir/$deb" ]; then
+    build_deps "$host_dir"/padwatch_*.buildinfo >"$work/host.deps"
+    build_deps "$built"/padwatch_*.buildinfo >"$work/root.deps"
+    if cmp -s "$work/host.deps" "$work/root.deps"; then
+        for file in "$built"/*.deb; do
+            cmp -s "$file" "$host_dir/$(basename "$file")" ||
+                fail "$(basename "$file") from the fresh root differs from this machine's, with the same build dependencies"
+        done
+    else
+        echo "NOTE: this machine's build is not compared: $(diff "$work/host.deps" "$work/root.deps" | grep -c '^>')" \
+            "of the fresh root's $(wc -l <"$work/root.deps") build dependencies differ here, such as" \
+            "$(diff "$work/host.deps" "$work/root.deps" | sed -n 's/^> *//p' | head -n 3 | tr -d ',' | tr '\n' ' ')"
+    fi
+fi
+
+# autopkgtest in the untouched root, on the package built in the other one.
+test_root=$work/test
+start=$(seconds)
+autopkgtest --summary="$work/summary" --output-dir="$work/autopkgtest" \
+    "$built/$deb" "$built/padwatch-$version/" -- chroot "$test_root" >"$work/autopkgtest.log" 2>&1
+status=$?
+echo "autopkgtest: status $status in $(($(seconds) - start)) s"
+cat "$work/summary"
+[ "$status" -eq 0 ] || { tail -n 60 "$work/autopkgtest.log" >&2; fail "autopkgtest failed with status $status"; }
 
 # Purged, nothing of it stays: no file, and none of its own folders.
-in_root apt-get purge -y -q padwatch >>"$work/apt.log" 2>&1 || fail "apt-get purge padwatch failed"
-dpkg-deb -c "$deb" | awk '{ print $6 }' | sed -e 's#^\./#/#' -e 's#/$##' >"$work/contents"
+in_root "$test_root" apt-get purge -y -q padwatch >"$work/purge.log" 2>&1 || fail "apt-get purge padwatch failed"
+dpkg-deb -c "$built/$deb" | awk '{ print $6 }' | sed -e 's#^\./#/#' -e 's#/$##' >"$work/contents"
 while IFS= read -r path; do
     case $path in
         /usr/share/padwatch | /usr/libexec/padwatch | /usr/share/doc/padwatch) ;;
         */*.*|/usr/bin/padwatch|/usr/libexec/padwatch/padwatch) ;;
         *) continue ;;   # shared folders such as /usr/share/man/man1
     esac
-    [ ! -e "$root$path" ] || fail "left after purge: $path"
+    [ ! -e "$test_root$path" ] || fail "left after purge: $path"
 done <"$work/contents"
 [ -s "$work/contents" ] || fail "could not list the package"
 
-[ "$failures" -eq 0 ] && echo "package ok: installed, ran on classic SDL 1.2 and on sdl12-compat, purged"
+[ "$failures" -eq 0 ] && echo "package ok: built as a user in a fresh root, autopkgtest passed, purged"
 [ "$failures" -eq 0 ]
