@@ -25,9 +25,11 @@ for file in "$deb" "$dbgsym" "$changes"; do
     [ -f "$file" ] || { echo "FAIL: no $file" >&2; exit 1; }
 done
 
-lintian --pedantic -I --fail-on error,warning,info,pedantic "$changes" >"$work/lintian" 2>"$work/lintian.err" &&
-    [ ! -s "$work/lintian" ] || fail "lintian --pedantic -I:
+if ! lintian --pedantic -I --fail-on error,warning,info,pedantic "$changes" >"$work/lintian" 2>"$work/lintian.err" ||
+    [ -s "$work/lintian" ]; then
+    fail "lintian --pedantic -I:
 $(cat "$work/lintian" "$work/lintian.err")"
+fi
 blhc --bindnow "$out/build.log" >"$work/blhc" 2>&1 || fail "blhc:
 $(head -n 20 "$work/blhc")"
 

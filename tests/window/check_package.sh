@@ -128,8 +128,14 @@ if [ -f "$host_dir/$deb" ]; then
     fi
 fi
 
-# autopkgtest in the untouched root, on the package built in the other one.
+# autopkgtest in the untouched root, on the package built in the other one. A plain install
+# there would take the classic SDL 1.2 (simulated only, so the root stays untouched).
 test_root=$work/test
+cp "$built/$deb" "$test_root/tmp/"
+in_root "$test_root" apt-get install -s "/tmp/$deb" >"$work/simulate.log" 2>&1
+grep -q '^Inst libsdl1.2debian ' "$work/simulate.log" ||
+    fail "apt would not install the classic libsdl1.2debian with padwatch: $(grep '^Inst' "$work/simulate.log")"
+rm "$test_root/tmp/$deb"
 start=$(seconds)
 autopkgtest --summary="$work/summary" --output-dir="$work/autopkgtest" \
     "$built/$deb" "$built/padwatch-$version/" -- chroot "$test_root" >"$work/autopkgtest.log" 2>&1
