@@ -2,6 +2,7 @@
 # Checks what package.build made the way Debian does: lintian --pedantic -I on
 # the .changes (source and both binary packages) with no tag at all, blhc on the
 # build log (every hardening flag reached the compiler and the linker), the
+# source package holding the tree without its build folders, the
 # debug symbols package holding the program's build ID, the package holding
 # exactly what `cmake --install` installed and only under /usr, and the desktop
 # entry, the AppStream metadata and the man page as their own validators see them.
@@ -32,6 +33,10 @@ $(cat "$work/lintian" "$work/lintian.err")"
 fi
 blhc --bindnow "$out/build.log" >"$work/blhc" 2>&1 || fail "blhc:
 $(head -n 20 "$work/blhc")"
+
+tar -tf "$out/padwatch_$version.tar.xz" | grep -v '/$' | sort >"$work/source"
+cmp -s "$work/source" "$out/source.list" || fail "the source package differs from the tree:
+$(diff "$out/source.list" "$work/source")"
 
 dpkg-deb -x "$deb" "$work/tree"
 build_id=$(readelf -n "$work/tree/usr/libexec/padwatch/padwatch" | awk '$1 == "Build" && $2 == "ID:" { print $3 }')
