@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(
-  cmake ninja-build g++ pkg-config libpng-dev
+  cmake ninja-build g++ pkg-config libpng-dev libstb-dev
   libsdl1.2-compat-dev libsdl-image1.2-dev
 )
 package_packages=(dpkg-dev file)
