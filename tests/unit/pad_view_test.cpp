@@ -13,6 +13,7 @@
 #include "expected_view.h"
 #include "picture_read.h"
 #include "png_writer.h"
+#include "surface_fill.h"
 #include "testkit_files.h"
 #include "update_rects_interpose.h"
 

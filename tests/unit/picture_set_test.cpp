@@ -19,6 +19,7 @@
 #include "pad_view.h"
 #include "picture_read.h"
 #include "png_variants.h"
+#include "surface_fill.h"
 #include "testkit_files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
