@@ -8,7 +8,7 @@ run_packages=(
   cmake ninja-build g++ pkg-config libpng-dev libstb-dev
   libsdl1.2-compat-dev libsdl-image1.2-dev
 )
-package_packages=(debhelper dpkg-dev)
+package_packages=(build-essential debhelper dpkg-dev)
 test_packages=(
   mmdebstrap autopkgtest lintian blhc desktop-file-utils appstream man-db
   libsdl2-dev libgtest-dev libbenchmark-dev zlib1g-dev
