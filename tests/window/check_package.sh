@@ -104,27 +104,32 @@ for n in $(seq "$builds"); do
     (cd "$work/build-$n/home/builder" && sha256sum ./*.deb | sed "s#\./#build-$n: #")
 done
 
-# Byte for byte: root against root, and the root's against this machine's build where the
-# build dependencies were the same (the .buildinfo files list them with their versions).
+# Byte for byte: root against root, and the root's against this machine's build where every build
+# dependency both had was at the same version (the .buildinfo files list them; a machine with more
+# installed may list a few more, taken through alternatives).
 for n in $(seq 2 "$builds"); do
     for file in "$built"/*.deb; do
         cmp -s "$file" "$work/build-$n/home/builder/$(basename "$file")" ||
             fail "$(basename "$file") differs between the roots build-1 and build-$n"
     done
 done
-build_deps() { sed -n '/^Installed-Build-Depends:/,/^[^ ]/p' "$1" | grep '^ '; }
+build_deps() {
+    sed -n '/^Installed-Build-Depends:/,/^[^ ]/s/^ \([^ ]*\) (= \([^)]*\)).*/\1 \2/p' "$1" | sort
+}
 if [ -f "$host_dir/$deb" ]; then
     build_deps "$host_dir"/padwatch_*.buildinfo >"$work/host.deps"
     build_deps "$built"/padwatch_*.buildinfo >"$work/root.deps"
-    if cmp -s "$work/host.deps" "$work/root.deps"; then
+    join "$work/host.deps" "$work/root.deps" | awk '$2 != $3 { print $1 " " $3 " (here " $2 ")" }' >"$work/changed.deps"
+    if [ -s "$work/root.deps" ] && [ ! -s "$work/changed.deps" ]; then
         for file in "$built"/*.deb; do
             cmp -s "$file" "$host_dir/$(basename "$file")" ||
                 fail "$(basename "$file") from the fresh root differs from this machine's, with the same build dependencies"
         done
+        echo "the fresh root's packages equal this machine's"
     else
-        echo "NOTE: this machine's build is not compared: $(diff "$work/host.deps" "$work/root.deps" | grep -c '^>')" \
-            "of the fresh root's $(wc -l <"$work/root.deps") build dependencies differ here, such as" \
-            "$(diff "$work/host.deps" "$work/root.deps" | sed -n 's/^> *//p' | head -n 3 | tr -d ',' | tr '\n' ' ')"
+        echo "NOTE: this machine's build is not compared: $(wc -l <"$work/changed.deps") of the fresh root's" \
+            "$(wc -l <"$work/root.deps") build dependencies are at other versions here, such as" \
+            "$(head -n 2 "$work/changed.deps" | tr '\n' ' ')"
     fi
 fi
 
