@@ -121,11 +121,13 @@ if [ -f "$host_dir/$deb" ]; then
     build_deps "$built"/padwatch_*.buildinfo >"$work/root.deps"
     join "$work/host.deps" "$work/root.deps" | awk '$2 != $3 { print $1 " " $3 " (here " $2 ")" }' >"$work/changed.deps"
     if [ -s "$work/root.deps" ] && [ ! -s "$work/changed.deps" ]; then
+        same=yes
         for file in "$built"/*.deb; do
-            cmp -s "$file" "$host_dir/$(basename "$file")" ||
-                fail "$(basename "$file") from the fresh root differs from this machine's, with the same build dependencies"
+            cmp -s "$file" "$host_dir/$(basename "$file")" && continue
+            fail "$(basename "$file") from the fresh root differs from this machine's, with the same build dependencies"
+            same=no
         done
-        echo "the fresh root's packages equal this machine's"
+        [ "$same" = no ] || echo "the fresh root's packages equal this machine's"
     else
         echo "NOTE: this machine's build is not compared: $(wc -l <"$work/changed.deps") of the fresh root's" \
             "$(wc -l <"$work/root.deps") build dependencies are at other versions here, such as" \
