@@ -108,6 +108,7 @@ struct RunningProgram {
     std::string statusPath;
     std::string tracePath;
     int syncCounter = 0;
+    bool holdErr = false;     // HoldReport
     bool exited = false;
     RunResult result;
 };
@@ -122,6 +123,13 @@ bool WaitForLine(RunningProgram& running, const std::string& line, double timeou
 // Reads what the program has written so far, waiting up to `waitSeconds` for more; a long run
 // must keep reading, or the program stalls on a full pipe.
 void ReadOutput(RunningProgram& running, double waitSeconds);
+
+// While held, the kit stops reading standard error (until the run is collected), so the pipe fills
+// and the program meets a reader that stalls; released, reading goes on where it stopped.
+void HoldReport(RunningProgram& running, bool hold);
+
+// Closes the kit's end of standard error for good, as `| head -1` does once it has its line.
+void CloseReport(RunningProgram& running);
 
 // Writes one command line to the control FIFO (applied at the program's next frame pause).
 bool SendCommand(RunningProgram& running, const std::string& command, double timeoutSeconds = 10);

@@ -94,7 +94,7 @@ void Drain(RunningProgram& running, int waitMs)
 {
     pollfd fds[2];
     int count = 0;
-    if (running.errPipe >= 0)
+    if (running.errPipe >= 0 && !running.holdErr)
         fds[count++] = {running.errPipe, POLLIN, 0};
     if (running.outPipe >= 0)
         fds[count++] = {running.outPipe, POLLIN, 0};
@@ -136,6 +136,7 @@ bool Reap(RunningProgram& running)
 
 void Finish(RunningProgram& running)
 {
+    running.holdErr = false;
     for (int spins = 0; (running.errPipe >= 0 || running.outPipe >= 0) && spins < 100; ++spins)
         Drain(running, POLL_SLICE_MS);
     if (running.controlFd >= 0)
@@ -299,6 +300,18 @@ bool WaitForLine(RunningProgram& running, const std::string& line, double timeou
 void ReadOutput(RunningProgram& running, double waitSeconds)
 {
     Drain(running, static_cast<int>(waitSeconds * 1000));
+}
+
+void HoldReport(RunningProgram& running, bool hold)
+{
+    running.holdErr = hold;
+}
+
+void CloseReport(RunningProgram& running)
+{
+    if (running.errPipe >= 0)
+        close(running.errPipe);
+    running.errPipe = -1;
 }
 
 bool SendCommand(RunningProgram& running, const std::string& command, double timeoutSeconds)

@@ -1,0 +1,291 @@
+// The real program when what surrounds it misbehaves: a report reader that stalls or goes away.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "outcome_log.h"
+#include "program_helpers.h"
+#include "testkit.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int FLOOD_BUTTONS = 32;
+const std::string FLOOD_NAME = "Flood Pad";
+const std::string DROP_NOTICE_START = "Dropped ";
+const std::string DROP_NOTICE_END = " lines of the report: its reader fell behind.";
+
+const std::vector<std::string> NORMAL_END = {"eventstate 1", "open 0", "close 0", "free 0", "free 1", "free 2",
+                                             "quit"};
+
+// Every frame presses or releases all 32 buttons: 32 report lines a frame, for ever.
+std::string FloodScenario()
+{
+    std::string scenario = "pad 0 " + std::to_string(FLOOD_BUTTONS) + " 0 0 " + FLOOD_NAME + "\nloop 2\n";
+    for (int frame = 1; frame <= 2; ++frame)
+        for (int b = 0; b < FLOOD_BUTTONS; ++b)
+            scenario += "at " + std::to_string(frame) + " button 0 " + std::to_string(b) + (frame == 1 ? " 1\n" : " 0\n");
+    return scenario;
+}
+
+std::string FloodHeader()
+{
+    return CountLine(1) + OpenedLines(0, FLOOD_NAME, 0, FLOOD_BUTTONS, 0);
+}
+
+// The n-th button line of the flood (from 0).
+std::string FloodLine(long n)
+{
+    return ButtonLine(0, static_cast<int>(n % FLOOD_BUTTONS), (n / FLOOD_BUTTONS) % 2 == 0);
+}
+
+// Bytes waiting in the kit's end of the report pipe.
+int PipeHeld(const RunningProgram& running)
+{
+    int held = 0;
+    return ioctl(running.errPipe, FIONREAD, &held) == 0 ? held : -1;
+}
+
+// Waits until the report pipe is full (the program has met the stalled reader).
+bool WaitForFullPipe(RunningProgram& running, double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const int capacity = fcntl(running.errPipe, F_GETPIPE_SZ);
+    while (Clock::now() < deadline) {
+        if (PipeHeld(running) > capacity - 8192)
+            return true;
+        ReadOutput(running, 0.02);
+    }
+    return false;
+}
+
+long LastFrame(const RunningProgram& running)
+{
+    long last = 0;
+    std::istringstream trace(ReadFile(running.tracePath));
+    for (std::string word; trace >> word;) {
+        if (word == "frame")
+            trace >> last;
+    }
+    return last;
+}
+
+// Whether fd 2 of the running program is non-blocking (its open file description is the shell's).
+bool ReportNonBlocking(pid_t pid)
+{
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/2");
+    for (std::string word; info >> word;) {
+        if (word == "flags:") {
+            std::string octal;
+            info >> octal;
+            return (std::stoul(octal, nullptr, 8) & O_NONBLOCK) != 0;
+        }
+    }
+    return false;
+}
+
+// Button events the program polled, by the trace: each one owes the report a line.
+long ButtonEvents(const std::string& trace)
+{
+    long events = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind, type;
+        long long ns;
+        if (words >> kind >> ns >> type && kind == "poll" && (type == "10" || type == "11"))
+            ++events;
+    }
+    return events;
+}
+
+struct FloodCheck {
+    long lines = 0;            // button lines seen
+    long dropped = 0;          // the sum of the drop notices
+    int notices = 0;
+    std::string problem;       // the first line out of sequence
+};
+
+// Checks the report past its header: the flood's lines in order, where each drop notice stands in
+// for exactly the lines it counts, and every line whole.
+FloodCheck CheckFlood(const std::string& err)
+{
+    FloodCheck check;
+    const std::string header = FloodHeader();
+    if (err.compare(0, header.size(), header) != 0) {
+        check.problem = "the header differs: " + FirstDifference(header, err.substr(0, header.size()));
+        return check;
+    }
+    long next = 0;
+    for (const std::string& line : Lines(err.substr(header.size()))) {
+        if (line.rfind(DROP_NOTICE_START, 0) == 0 && line.size() > DROP_NOTICE_START.size() + DROP_NOTICE_END.size() &&
+            line.compare(line.size() - DROP_NOTICE_END.size(), DROP_NOTICE_END.size(), DROP_NOTICE_END) == 0) {
+            const long count = std::stol(line.substr(DROP_NOTICE_START.size()));
+            check.dropped += count;
+            ++check.notices;
+            next += count;
+            continue;
+        }
+        if (line + "\n" != FloodLine(next)) {
+            check.problem = "button line " + std::to_string(next) + " should read \"" + FloodLine(next) +
+                            "\" but reads \"" + line + "\"";
+            return check;
+        }
+        ++next;
+        ++check.lines;
+    }
+    if (!err.empty() && err.back() != '\n')
+        check.problem = "the last line is cut";
+    return check;
+}
+
+RunSpec FloodRun(const std::vector<std::pair<std::string, std::string>>& env = {})
+{
+    RunSpec setup;
+    setup.scenario = FloodScenario();
+    setup.trace = true;
+    setup.env = env;
+    return setup;
+}
+
+// ---- a reader that stalls ----
+
+TEST(ReportReader, StallKeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
+{
+    RunningProgram running;
+    ASSERT_TRUE(StartProgram(FloodRun(), running)) << running.result.problem;
+    ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
+    HoldReport(running, true);
+    ASSERT_TRUE(WaitForFullPipe(running, 20)) << "the flood never filled the pipe";
+
+    // Frames go on while nothing is read: a program blocked in its write never answers a sync.
+    const long framesAtFull = LastFrame(running);
+    EXPECT_TRUE(Sync(running, 5)) << "the loop stopped when the pipe filled";
+    usleep(500 * 1000);
+    EXPECT_TRUE(Sync(running, 5));
+    const long framesHeld = LastFrame(running) - framesAtFull;
+    EXPECT_GT(framesHeld, 20);
+    EXPECT_FALSE(ReportNonBlocking(running.pid)) << "standard error's shared description was left non-blocking";
+
+    HoldReport(running, false);
+    EXPECT_TRUE(Sync(running, 5));
+    EXPECT_TRUE(SendCommand(running, "quit"));
+    const RunResult result = WaitForExit(running, 10);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+    const FloodCheck check = CheckFlood(result.err);
+    EXPECT_EQ(check.problem, "");
+    EXPECT_EQ(check.notices, 0) << "lines were dropped though they fit in the report's memory";
+    EXPECT_EQ(check.lines, ButtonEvents(result.trace));
+    EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+    RecordOutcome("surroundings", "report reader stalls (pipe full) for ~1 s, then reads on",
+                  Summary(result) + ", " + std::to_string(framesHeld) + " frames ran while stalled, " +
+                      std::to_string(check.lines) + " button lines in order, " + std::to_string(check.notices) +
+                      " dropped");
+}
+
+TEST(ReportReader, StallPastTheMemoryBoundDropsTheOldestWaitingLinesAndSaysHowMany)
+{
+    RunningProgram running;
+    ASSERT_TRUE(StartProgram(FloodRun({{"VPAD_DELAY_MS", "0"}}), running)) << running.result.problem;
+    ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
+    HoldReport(running, true);
+    ASSERT_TRUE(WaitForFullPipe(running, 20));
+    // 1 MiB holds about 38,000 of these lines, some 1,200 frames: go well past it.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (LastFrame(running) < 4000 && Clock::now() < deadline)
+        ASSERT_TRUE(Sync(running, 10));
+    const long framesHeld = LastFrame(running);
+    HoldReport(running, false);
+    ASSERT_TRUE(Sync(running, 10));
+    EXPECT_TRUE(SendCommand(running, "quit"));
+    const RunResult result = WaitForExit(running, 20);
+    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+    const FloodCheck check = CheckFlood(result.err);
+    EXPECT_EQ(check.problem, "");
+    EXPECT_GE(check.notices, 1);
+    EXPECT_GT(check.dropped, 0);
+    // What waited fits in 1 MiB: the lines kept while held are bounded.
+    EXPECT_GT(check.dropped, (framesHeld - 1500) * FLOOD_BUTTONS);
+    EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+    RecordOutcome("surroundings", "report reader stalls for 4,000 frames of 32 lines (past the 1 MiB bound)",
+                  Summary(result) + ", " + std::to_string(check.dropped) + " oldest lines dropped under " +
+                      std::to_string(check.notices) + " notice(s), " + std::to_string(check.lines) +
+                      " kept in order");
+}
+
+// SDL turns these signals into a quit; the loop must still reach it while the reader stalls. At
+// exit what waits is written for at most a second: to a reader that comes back within it, all of it.
+TEST(ReportReader, SignalsEndTheRunInOrderWhileTheReaderStalls)
+{
+    struct SignalCase {
+        const char* name;
+        int signalNumber;
+        bool readerReturns;   // reading resumes 0.3 s after the signal
+    };
+    for (const SignalCase& c : {SignalCase{"SIGTERM", SIGTERM, false}, SignalCase{"SIGINT", SIGINT, false},
+                                SignalCase{"SIGTERM, reader back within the exit's second", SIGTERM, true}}) {
+        SCOPED_TRACE(c.name);
+        RunningProgram running;
+        ASSERT_TRUE(StartProgram(FloodRun(), running)) << running.result.problem;
+        ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
+        HoldReport(running, true);
+        ASSERT_TRUE(WaitForFullPipe(running, 20));
+        usleep(300 * 1000);
+        ASSERT_TRUE(Sync(running, 5));
+        const auto start = Clock::now();
+        kill(running.pid, c.signalNumber);
+        if (c.readerReturns) {
+            usleep(300 * 1000);
+            HoldReport(running, false);
+        }
+        const RunResult result = WaitForExit(running, 10);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+        EXPECT_LT(seconds, 2.5) << "the exit waited too long for the reader";
+        EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+        const FloodCheck check = CheckFlood(result.err);
+        EXPECT_EQ(check.problem, "");
+        EXPECT_EQ(check.notices, 0);
+        if (c.readerReturns)
+            EXPECT_EQ(check.lines, ButtonEvents(result.trace)) << "lines waiting at exit were lost";
+        else
+            EXPECT_GT(seconds, 0.9) << "the exit did not wait for the reader";
+        RecordOutcome("surroundings", std::string(c.name) + " while the report reader stalls",
+                      Summary(result) + ", ended in order after " + std::to_string(seconds).substr(0, 4) + " s, " +
+                          std::to_string(check.lines) + " of " + std::to_string(ButtonEvents(result.trace)) +
+                          " button lines written");
+    }
+}
+
+// ---- a reader that goes away ----
+
+TEST(ReportReader, VanishedReaderLosesTheReportNotTheMonitor)
+{
+    RunSpec setup;
+    setup.scenario = "pad 2 6 0 0 Test Pad\nloop 2\nat 1 button 0 1 1\nat 2 button 0 1 0\n";
+    setup.trace = true;
+    RunningProgram running;
+    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
+    ASSERT_TRUE(WaitForLine(running, "Joysticks:  1"));
+    CloseReport(running);   // as `padwatch 2>&1 | head -1`
+    ASSERT_TRUE(Sync(running)) << "the program died when its reader left";
+    ASSERT_TRUE(Sync(running));
+    const RunResult result = Terminate(running);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+    RecordOutcome("surroundings", "report reader goes away after one line, as head -1 does", Summary(result));
+}
+
+}  // namespace
