@@ -29,11 +29,15 @@ int main(int argc, char* argv[])
         ReportLine("Can't init SDL!\n");
         return -1;
     }
+    if (StartedWithoutWindow()) {
+        ReportLine("Can't init SDL!\n");
+        SDL_Quit();
+        return -1;
+    }
 
     SDL_Surface* screen = SDL_SetVideoMode(VIEW_WIDTH, VIEW_HEIGHT, VIEW_DEPTH, SDL_ANYFORMAT);
     if (screen == nullptr) {
-        ReportLine("Couldn't set %dx%dx%d video mode: %s\n", VIEW_WIDTH, VIEW_HEIGHT, VIEW_DEPTH,
-                     SDL_GetError());
+        ReportLine("Couldn't set %dx%dx%d video mode: %s\n", VIEW_WIDTH, VIEW_HEIGHT, VIEW_DEPTH, SDL_GetError());
         SDL_Quit();
         return 1;
     }

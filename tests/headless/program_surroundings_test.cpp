@@ -1,6 +1,7 @@
 // The real program when what surrounds it misbehaves: a report reader that stalls or goes away.
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -286,6 +287,110 @@ TEST(ReportReader, VanishedReaderLosesTheReportNotTheMonitor)
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
     RecordOutcome("surroundings", "report reader goes away after one line, as head -1 does", Summary(result));
+}
+
+// ---- a display that is named but unusable ----
+
+constexpr const char* DEAD_DISPLAY = ":4321";
+
+struct DisplayCase {
+    const char* name;
+    bool liveServer;         // a private Xvfb, else the dead display
+    bool badCookie;          // the server wants a cookie XAUTHORITY doesn't hold
+    int descriptorLimit;     // ulimit -n for the program, 0: as inherited
+    const char* driver;      // SDL_VIDEODRIVER, null: unset
+    bool runs;               // runs as usual rather than "Can't init SDL!"
+    bool classicRuns;
+    bool classicInitFails = false;   // classic SDL 1.2's own SDL_Init fails, so there is nothing to shut down
+};
+
+const DisplayCase DISPLAY_CASES[] = {
+    {"dead display", false, false, 0, nullptr, false, false},
+    {"bad XAUTHORITY", true, true, 0, nullptr, false, false},
+    {"7 descriptors (ulimit -n 7)", true, false, 7, nullptr, false, false, true},
+    // A driver the user names is used as asked; classic SDL 1.2 has no offscreen driver.
+    {"dead display, dummy named", false, false, 0, "dummy", true, true},
+    {"dead display, offscreen named", false, false, 0, "offscreen", true, false},
+};
+
+TEST(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDriver)
+{
+    for (const DisplayCase& c : DISPLAY_CASES) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        XServer server;
+        if (c.liveServer) {
+            std::vector<std::string> options;
+            if (c.badCookie) {
+                const std::string serverAuth = scratch.path + "/server.auth";
+                const ToolResult made = RunTool({"xauth", "-f", serverAuth, "add", ":0", ".",
+                                                 "0123456789abcdef0123456789abcdef"}, EnvironmentWith({}), 10);
+                ASSERT_EQ(made.status, 0) << made.err;
+                options = {"-auth", serverAuth};
+            }
+            std::string error;
+            if (!StartXServer(server, error, "640x480x24", options)) {
+                std::fprintf(stderr, "Xvfb refused once (%s); trying again\n", error.c_str());
+                ASSERT_TRUE(StartXServer(server, error, "640x480x24", options)) << error;
+            }
+        }
+        RunSpec setup;
+        setup.scenario = "pad 2 6 0 0 Test Pad\nat 3 quit\n";
+        setup.scratchDir = scratch.path;
+        setup.headless = false;
+        setup.control = false;
+        setup.trace = true;
+        setup.unset = {"WAYLAND_DISPLAY"};
+        setup.env = {{"DISPLAY", c.liveServer ? server.display : DEAD_DISPLAY},
+                     {"XDG_RUNTIME_DIR", scratch.path},
+                     {"TERM", "xterm"},
+                     {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"}};
+        if (c.driver != nullptr)
+            setup.env.emplace_back("SDL_VIDEODRIVER", c.driver);
+        else
+            setup.unset.push_back("SDL_VIDEODRIVER");
+        if (c.badCookie) {
+            const std::string clientAuth = scratch.path + "/client.auth";
+            const ToolResult made = RunTool({"xauth", "-f", clientAuth, "add", server.display, ".",
+                                             "fedcba9876543210fedcba9876543210"}, EnvironmentWith({}), 10);
+            ASSERT_EQ(made.status, 0) << made.err;
+            setup.env.emplace_back("XAUTHORITY", clientAuth);
+        }
+        if (c.descriptorLimit > 0) {
+            const std::string wrapper = scratch.path + "/few-descriptors.sh";
+            ASSERT_TRUE(WriteFile(wrapper, "#!/bin/sh\nulimit -n " + std::to_string(c.descriptorLimit) +
+                                               "\nexec \"$PADWATCH\"\n"));
+            ASSERT_EQ(chmod(wrapper.c_str(), 0700), 0);
+            setup.executable = wrapper;
+            setup.env.emplace_back("PADWATCH", PadwatchExecutable());
+        }
+        const RunResult result = RunProgram(setup);
+        if (c.liveServer)
+            StopXServer(server);
+        const bool runs = OnClassicSdl() ? c.classicRuns : c.runs;
+        EXPECT_FALSE(result.timedOut) << "the program ran on without a window";
+        if (runs) {
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            EXPECT_EQ(result.err, CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0));
+            EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+        } else {
+            EXPECT_EQ(result.exitStatus, 255) << result.err;
+            // Before it, Xlib may say why the server refused it.
+            std::vector<std::string> lines = Lines(result.err);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back() + "\n", "Can't init SDL!\n");
+            lines.pop_back();
+            for (const std::string& line : lines)
+                EXPECT_EQ(line, c.badCookie ? "Invalid MIT-MAGIC-COOKIE-1 key" : "") << result.err;
+            // SDL came up (the named-but-missing driver aside), so it is shut down again.
+            const bool sdlUp = c.driver == nullptr && !(OnClassicSdl() && c.classicInitFails);
+            EXPECT_EQ(ResourceCalls(result.trace), sdlUp ? std::vector<std::string>{"quit"} : std::vector<std::string>{});
+        }
+        RecordOutcome("surroundings", c.name, Summary(result) + (result.err.empty() ? "" : ", " + Lines(result.err).back()) +
+                                                  (result.out.empty() ? "" : ", " + std::to_string(result.out.size()) +
+                                                                                 " bytes on standard output"));
+    }
 }
 
 }  // namespace

@@ -218,7 +218,8 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::
     return result;
 }
 
-bool StartXServer(XServer& server, std::string& error, const std::string& screen)
+bool StartXServer(XServer& server, std::string& error, const std::string& screen,
+                  const std::vector<std::string>& options)
 {
     server = XServer{};
     int fds[2];
@@ -229,6 +230,7 @@ bool StartXServer(XServer& server, std::string& error, const std::string& screen
     ChildSpec child;
     child.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
                  "-noreset"};
+    child.argv.insert(child.argv.end(), options.begin(), options.end());
     child.env = EnvironmentWith({});
     child.keepFd = fds[1];
     server.pid = StartChild(child);

@@ -68,5 +68,7 @@ struct XServer {
     std::string display;   // ":N"
 };
 
-bool StartXServer(XServer& server, std::string& error, const std::string& screen = "640x480x24");
+// `options` go on Xvfb's command line (e.g. {"-auth", file}).
+bool StartXServer(XServer& server, std::string& error, const std::string& screen = "640x480x24",
+                  const std::vector<std::string>& options = {});
 void StopXServer(XServer& server);
