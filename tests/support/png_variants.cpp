@@ -97,3 +97,35 @@ std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb
     return out;
 }
 
+
+std::vector<std::uint8_t> EncodeBlackPng(std::uint32_t width, std::uint32_t height)
+{
+    const std::vector<std::uint8_t> row(std::size_t(width) * 3 + 1, 0);   // filter none, black
+    std::vector<std::uint8_t> packed;
+    z_stream stream = {};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    std::vector<std::uint8_t> chunk(1 << 16);
+    for (std::uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        stream.next_in = const_cast<Bytef*>(row.data());
+        stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        int result;
+        do {
+            stream.next_out = chunk.data();
+            stream.avail_out = static_cast<uInt>(chunk.size());
+            result = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.insert(packed.end(), chunk.data(), chunk.data() + (chunk.size() - stream.avail_out));
+        } while (stream.avail_out == 0 || (last && result != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
+
+    std::vector<std::uint8_t> header;
+    AppendBigEndian32(header, width);
+    AppendBigEndian32(header, height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    AppendPngChunk(out, "IHDR", header);
+    AppendPngChunk(out, "IDAT", packed);
+    AppendPngChunk(out, "IEND", {});
+    return out;
+}

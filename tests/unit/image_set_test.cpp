@@ -154,8 +154,8 @@ TEST_F(ImageSetTest, FailureLeavesEverySlotNullAndNothingAllocated)
         EXPECT_EQ(slots[3], Mark(3)) << "beyond the list";
         EXPECT_TRUE(surfaceCalls.live.empty());
         EXPECT_EQ(surfaceCalls.doubleFrees, 0);
-        // Loading stops at the bad file.
-        EXPECT_EQ(surfaceCalls.loads, std::vector<std::string>(names, names + c.missingAt + 1));
+        // Loading stops at the bad file; a missing one never reaches SDL_image.
+        EXPECT_EQ(surfaceCalls.loads, std::vector<std::string>(names, names + c.missingAt + (c.notAPicture ? 1 : 0)));
     }
 }
 
