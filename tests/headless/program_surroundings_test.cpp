@@ -289,6 +289,22 @@ TEST(ReportReader, VanishedReaderLosesTheReportNotTheMonitor)
     RecordOutcome("surroundings", "report reader goes away after one line, as head -1 does", Summary(result));
 }
 
+// ---- a pad's name from a hostile device ----
+
+TEST(HostilePadName, NameIsWrittenSoItCantDriveTheTerminal)
+{
+    RunSpec setup;
+    // ESC c (terminal reset), a CSI as a raw C1 byte, CR, BEL, DEL, a backslash, a cut UTF-8
+    // sequence; and a well-formed e-acute.
+    setup.scenario = "pad 2 6 0 0 Evil\\x1bc\\x9b2J\\x0d\\x07\\x7f \\\\ \\xe2\\x84 Pad \\xc3\\xa9\nat 3 quit\n";
+    const RunResult result = RunProgram(setup);
+    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+    const std::string shown = "Evil\\x1bc\\x9b2J\\x0d\\x07\\x7f \\\\ \\xe2\\x84 Pad \xc3\xa9";
+    EXPECT_EQ(result.err, CountLine(1) + OpenedLines(0, shown, 2, 6, 0));
+    RecordOutcome("surroundings", "pad name with ESC, C1, CR, BEL, DEL, backslash and cut UTF-8",
+                  Summary(result) + ", written as \"" + shown + "\"");
+}
+
 // ---- a display that is named but unusable ----
 
 constexpr const char* DEAD_DISPLAY = ":4321";
