@@ -31,7 +31,8 @@ bool PngSizeAllowed(FILE* stream)
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     volatile bool allowed = false;
-    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    // libpng reports a broken header by longjmp.
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {  // NOLINT(cert-err52-cpp)
         png_set_sig_bytes(png, static_cast<int>(PNG_SIGNATURE_BYTES));
         png_init_io(png, stream);
         png_read_info(png, info);

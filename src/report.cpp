@@ -1,19 +1,19 @@
 #include "report.h"
 
-#include <limits.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -44,16 +44,14 @@ char ring[REPORT_BUFFER_BYTES];
 void LearnSink()
 {
     struct stat info;
-    if (fstat(REPORT_FD, &info) != 0) {
-        state.sink = Sink::Plain;
-        state.chunk = ANY_SIZE;
-    } else if (S_ISFIFO(info.st_mode)) {
+    const mode_t type = fstat(REPORT_FD, &info) == 0 ? info.st_mode & S_IFMT : 0;
+    if (S_ISFIFO(type)) {
         state.sink = Sink::Pipe;
         state.chunk = PIPE_BUF;
-    } else if (S_ISSOCK(info.st_mode)) {
+    } else if (S_ISSOCK(type)) {
         state.sink = Sink::Socket;
         state.chunk = ANY_SIZE;
-    } else if (S_ISCHR(info.st_mode)) {
+    } else if (S_ISCHR(type)) {
         state.sink = Sink::Terminal;
         state.chunk = TERMINAL_CHUNK;
     } else {
@@ -190,10 +188,9 @@ bool DrainStep(int timeoutMs)
     if (written == 0)
         return false;
     // Bytes of a line cut by the write move out, so the ring still starts at a line.
-    std::size_t rest = 0;
     if (ring[state.head + written - 1] != '\n') {
         RingRemove(written);
-        rest = RingLineLength();
+        const std::size_t rest = RingLineLength();
         for (std::size_t i = 0; i < rest; ++i)
             state.partial[i] = RingAt(i);
         RingRemove(rest);
@@ -258,7 +255,8 @@ void StartReport()
     std::atexit(DrainAtExit);
 }
 
-void ReportLine(const char* format, ...)
+// The report's lines are fixed printf formats.
+void ReportLine(const char* format, ...)  // NOLINT(cert-dcl50-cpp)
 {
     if (state.gone)
         return;
@@ -269,7 +267,7 @@ void ReportLine(const char* format, ...)
     va_end(arguments);
     if (formatted <= 0)
         return;
-    std::size_t length = static_cast<std::size_t>(formatted);
+    auto length = static_cast<std::size_t>(formatted);
     if (length >= sizeof line) {
         length = sizeof line - 1;
         line[length - 1] = '\n';
@@ -305,12 +303,12 @@ void FinishReport(int timeoutMs)
 void EscapeReportText(const char* text, char* out, std::size_t size)
 {
     std::size_t used = 0;
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
     while (*s != 0) {
         char piece[8];
         std::size_t length;
         if (*s == '\\') {
-            std::memcpy(piece, "\\\\", 2);
+            piece[0] = piece[1] = '\\';
             length = 2;
             s += 1;
         } else if (*s >= 0x20 && *s < 0x7f) {
