@@ -1,6 +1,5 @@
 // The real program when what surrounds it misbehaves: a report reader that stalls or goes away.
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,26 +44,6 @@ std::string FloodHeader()
 std::string FloodLine(long n)
 {
     return ButtonLine(0, static_cast<int>(n % FLOOD_BUTTONS), (n / FLOOD_BUTTONS) % 2 == 0);
-}
-
-// Bytes waiting in the kit's end of the report pipe.
-int PipeHeld(const RunningProgram& running)
-{
-    int held = 0;
-    return ioctl(running.errPipe, FIONREAD, &held) == 0 ? held : -1;
-}
-
-// Waits until the report pipe is full (the program has met the stalled reader).
-bool WaitForFullPipe(RunningProgram& running, double seconds)
-{
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    const int capacity = fcntl(running.errPipe, F_GETPIPE_SZ);
-    while (Clock::now() < deadline) {
-        if (PipeHeld(running) > capacity - 8192)
-            return true;
-        ReadOutput(running, 0.02);
-    }
-    return false;
 }
 
 long LastFrame(const RunningProgram& running)
@@ -164,7 +143,7 @@ TEST(ReportReader, StallKeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
     ASSERT_TRUE(StartProgram(FloodRun(), running)) << running.result.problem;
     ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
     HoldReport(running, true);
-    ASSERT_TRUE(WaitForFullPipe(running, 20)) << "the flood never filled the pipe";
+    ASSERT_TRUE(WaitForFullReport(running)) << "the flood never filled the pipe";
 
     // Frames go on while nothing is read: a program blocked in its write never answers a sync.
     const long framesAtFull = LastFrame(running);
@@ -198,7 +177,7 @@ TEST(ReportReader, StallPastTheMemoryBoundDropsTheOldestWaitingLinesAndSaysHowMa
     ASSERT_TRUE(StartProgram(FloodRun({{"VPAD_DELAY_MS", "0"}}), running)) << running.result.problem;
     ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
     HoldReport(running, true);
-    ASSERT_TRUE(WaitForFullPipe(running, 20));
+    ASSERT_TRUE(WaitForFullReport(running));
     // 1 MiB holds about 38,000 of these lines, some 1,200 frames: go well past it.
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (LastFrame(running) < 4000 && Clock::now() < deadline)
@@ -238,7 +217,7 @@ TEST(ReportReader, SignalsEndTheRunInOrderWhileTheReaderStalls)
         ASSERT_TRUE(StartProgram(FloodRun(), running)) << running.result.problem;
         ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
         HoldReport(running, true);
-        ASSERT_TRUE(WaitForFullPipe(running, 20));
+        ASSERT_TRUE(WaitForFullReport(running));
         usleep(300 * 1000);
         ASSERT_TRUE(Sync(running, 5));
         const auto start = Clock::now();

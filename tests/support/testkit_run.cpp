@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -305,6 +306,23 @@ void ReadOutput(RunningProgram& running, double waitSeconds)
 void HoldReport(RunningProgram& running, bool hold)
 {
     running.holdErr = hold;
+}
+
+bool WaitForFullReport(RunningProgram& running, double timeoutSeconds)
+{
+    // Lines of a few dozen bytes don't pack the pipe's pages to the last byte.
+    constexpr int PACKING_SLACK = 8192;
+    const int capacity = fcntl(running.errPipe, F_GETPIPE_SZ);
+    const auto deadline = After(timeoutSeconds);
+    while (running.holdErr && capacity > 0) {
+        int held = 0;
+        if (ioctl(running.errPipe, FIONREAD, &held) == 0 && held > capacity - PACKING_SLACK)
+            return true;
+        if (Reap(running) || Clock::now() >= deadline)
+            return false;
+        Drain(running, MsUntil(deadline));
+    }
+    return false;
 }
 
 void CloseReport(RunningProgram& running)
