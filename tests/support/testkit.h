@@ -128,8 +128,8 @@ void ReadOutput(RunningProgram& running, double waitSeconds);
 // and the program meets a reader that stalls; released, reading goes on where it stopped.
 void HoldReport(RunningProgram& running, bool hold);
 
-// While held: waits until the report pipe is (nearly) full, so the program's next lines can't go
-// out; false when it doesn't fill in time.
+// While held: waits until the report pipe is full (over half full and no longer filling for 0.3 s
+// while the program writes), so its next lines can't go out; false when it doesn't fill in time.
 bool WaitForFullReport(RunningProgram& running, double timeoutSeconds = 20);
 
 // Closes the kit's end of standard error for good, as `| head -1` does once it has its line.

@@ -310,14 +310,22 @@ void HoldReport(RunningProgram& running, bool hold)
 
 bool WaitForFullReport(RunningProgram& running, double timeoutSeconds)
 {
-    // Lines of a few dozen bytes don't pack the pipe's pages to the last byte.
-    constexpr int PACKING_SLACK = 8192;
+    // Lines of a few dozen bytes fill a pipe's pages unevenly, so "full" is: no longer filling.
+    constexpr auto STEADY = std::chrono::milliseconds(300);
     const int capacity = fcntl(running.errPipe, F_GETPIPE_SZ);
     const auto deadline = After(timeoutSeconds);
+    int last = -1;
+    auto since = Clock::now();
     while (running.holdErr && capacity > 0) {
         int held = 0;
-        if (ioctl(running.errPipe, FIONREAD, &held) == 0 && held > capacity - PACKING_SLACK)
+        if (ioctl(running.errPipe, FIONREAD, &held) != 0)
+            return false;
+        if (held != last) {
+            last = held;
+            since = Clock::now();
+        } else if (held > capacity / 2 && Clock::now() - since >= STEADY) {
             return true;
+        }
         if (Reap(running) || Clock::now() >= deadline)
             return false;
         Drain(running, MsUntil(deadline));
