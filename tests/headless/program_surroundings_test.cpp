@@ -137,13 +137,33 @@ RunSpec FloodRun(const std::vector<std::pair<std::string, std::string>>& env = {
 
 // ---- a reader that stalls ----
 
-TEST(ReportReader, StallKeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
+struct ChannelCase {
+    const char* name;
+    ErrChannel channel;
+};
+
+const ChannelCase CHANNELS[] = {
+    {"pipe", ErrChannel::Pipe},
+    {"socket", ErrChannel::Socket},
+    {"terminal", ErrChannel::Terminal},
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class StalledReader : public testing::TestWithParam<ChannelCase> {};
+
+TEST_P(StalledReader, KeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
+{
+    RunSpec setup = FloodRun();
+    setup.errChannel = GetParam().channel;
     RunningProgram running;
-    ASSERT_TRUE(StartProgram(FloodRun(), running)) << running.result.problem;
+    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
     ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
     HoldReport(running, true);
-    ASSERT_TRUE(WaitForFullReport(running)) << "the flood never filled the pipe";
+    ASSERT_TRUE(WaitForFullReport(running)) << "the flood never filled the channel";
 
     // Frames go on while nothing is read: a program blocked in its write never answers a sync.
     const long framesAtFull = LastFrame(running);
@@ -165,11 +185,14 @@ TEST(ReportReader, StallKeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
     EXPECT_EQ(check.notices, 0) << "lines were dropped though they fit in the report's memory";
     EXPECT_EQ(check.lines, ButtonEvents(result.trace));
     EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
-    RecordOutcome("surroundings", "report reader stalls (pipe full) for ~1 s, then reads on",
+    RecordOutcome("surroundings", std::string("report reader on a ") + GetParam().name + " stalls for ~1 s, then reads on",
                   Summary(result) + ", " + std::to_string(framesHeld) + " frames ran while stalled, " +
                       std::to_string(check.lines) + " button lines in order, " + std::to_string(check.notices) +
                       " dropped");
 }
+
+INSTANTIATE_TEST_SUITE_P(Channels, StalledReader, testing::ValuesIn(CHANNELS),
+                         [](const testing::TestParamInfo<ChannelCase>& info) { return info.param.name; });
 
 TEST(ReportReader, StallPastTheMemoryBoundDropsTheOldestWaitingLinesAndSaysHowMany)
 {

@@ -74,6 +74,7 @@ struct RunSpec {
     bool trace = false;       // set VPAD_TRACE and return the trace
     double timeoutSeconds = 30;
     std::string executable;   // empty: the built padwatch
+    ErrChannel errChannel = ErrChannel::Pipe;   // what standard error is joined to
 };
 
 struct RunResult {

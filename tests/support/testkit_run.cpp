@@ -256,7 +256,7 @@ bool StartProgram(const RunSpec& setup, RunningProgram& running)
     child.workDir = workDir;
     int outRead = -1;
     int errRead = -1;
-    const pid_t pid = StartPipedChild(child, outRead, errRead);
+    const pid_t pid = StartPipedChild(child, outRead, errRead, setup.errChannel);
     if (pid < 0) {
         running.result.problem = "can't start " + executable;
         Finish(running);
@@ -312,7 +312,9 @@ bool WaitForFullReport(RunningProgram& running, double timeoutSeconds)
 {
     // Lines of a few dozen bytes fill a pipe's pages unevenly, so "full" is: no longer filling.
     constexpr auto STEADY = std::chrono::milliseconds(300);
-    const int capacity = fcntl(running.errPipe, F_GETPIPE_SZ);
+    // A socket or a terminal has no pipe size: any steady amount will do there.
+    const int pipeSize = fcntl(running.errPipe, F_GETPIPE_SZ);
+    const int capacity = pipeSize > 0 ? pipeSize : 2;
     const auto deadline = After(timeoutSeconds);
     int last = -1;
     auto since = Clock::now();
