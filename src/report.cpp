@@ -20,7 +20,8 @@ namespace {
 constexpr int REPORT_FD = 2;
 
 // What one write may carry after poll said "ready": a pipe promises PIPE_BUF
-// bytes; a terminal only that its queue is short (n_tty wakes writers below 256).
+// bytes, a terminal only some room, which a pseudo-terminal counts in 256-byte
+// buffers. A socket is written with MSG_DONTWAIT instead.
 constexpr std::size_t TERMINAL_CHUNK = 256;
 constexpr std::size_t ANY_SIZE = SIZE_MAX;
 
@@ -88,10 +89,6 @@ std::size_t WriteNow(const char* bytes, std::size_t length, int timeoutMs)
     ssize_t written;
     if (state.sink == Sink::Socket) {
         written = send(REPORT_FD, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (written < 0 && errno == ENOTSOCK) {
-            state.sink = Sink::Plain;
-            return 0;
-        }
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && timeoutMs > 0 &&
             WaitWritable(timeoutMs) != 0)
             written = send(REPORT_FD, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
