@@ -335,6 +335,9 @@ TEST(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDrive
 {
     for (const DisplayCase& c : DISPLAY_CASES) {
         SCOPED_TRACE(c.name);
+        // LeakSanitizer needs descriptors of its own at exit.
+        if (c.descriptorLimit > 0 && SanitizerBuild())
+            continue;
         ScratchDir scratch;
         ASSERT_FALSE(scratch.path.empty());
         XServer server;

@@ -59,6 +59,9 @@ TEST(WindowWhileReportStalls, FollowsThePadAndClosesWhileNothingReadsTheReport)
     setup.scenario = FloodScenario();
     setup.headless = false;
     setup.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.display}, {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"}};
+    // As for the scenario files: Mesa's JIT and the x11 stack under the sanitizers.
+    if (E2E_SANITIZED)
+        setup.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0:fast_unwind_on_malloc=1");
     RunningProgram running;
     ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
     EXPECT_TRUE(WaitForLine(running, "Number of Balls: 0"));
