@@ -95,8 +95,8 @@ $(cat "$work/$1.err")"
 
 # (A terminal ends its lines with a carriage return.)
 described() { grep -qE "^Number of Balls: 0.?$" "$1" 2>/dev/null; }
-# Has the pad's program quit; the writer gives up with the program.
-quit() { echo quit >"$work/control" & }
+# Has the pad's program quit; the writer gives up after a while if no program reads.
+quit() { timeout 10 sh -c 'echo quit >"$1"' sh "$work/control" </dev/null >/dev/null 2>&1 & }
 pad_report='Joysticks:  1
 Opened Joystick 0
 Name: Desktop Check Pad
@@ -121,26 +121,31 @@ quit
 ends no_tool 0 "$pad_report"
 
 # terminal <case> <command>: the command on a pty of its own (script), the launcher as $launcher.
+# (A root without /dev/pts mounted has no pty to give: those cases are skipped there, and said.)
 terminal() {
     launcher=$launcher preload=$preload VPAD_CONTROL="$work/control" SDL_AUDIODRIVER=dummy \
         script -qefc "$2" "$work/$1.typescript" </dev/null >/dev/null 2>&1 &
     pid=$!
 }
 # From a terminal nothing changes: no notification, and the launcher becomes the program.
-terminal terminal_no_pad "exec env LD_PRELOAD=\"\$preload\" VPAD_SCRIPT='$work/no_pad.txt' SDL_VIDEODRIVER=x11 \"\$launcher\""
-wait "$pid"
-status=$?
-[ "$status" -eq 2 ] || fail "terminal_no_pad: exit status $status, expected 2"
-grep -q "No joysticks available." "$work/terminal_no_pad.typescript" ||
-    fail "terminal_no_pad: the terminal did not show the report: $(cat "$work/terminal_no_pad.typescript")"
-rm -f "$work/control"
-mkfifo "$work/control"
-terminal terminal_exec "echo \$\$ >'$work/terminal.pid'; exec env LD_PRELOAD=\"\$preload\" VPAD_SCRIPT='$work/pad.txt' SDL_VIDEODRIVER=dummy \"\$launcher\""
-poll 200 described "$work/terminal_exec.typescript" || fail "terminal_exec: the pad was never described"
-[ "$(readlink "/proc/$(cat "$work/terminal.pid")/exe")" = "$program" ] ||
-    fail "terminal_exec: from a terminal the launcher did not become the program"
-quit
-wait "$pid" || fail "terminal_exec: exit status $?, expected 0"
+have_pty=yes
+script -qec true /dev/null </dev/null >/dev/null 2>&1 || have_pty=''
+if [ -n "$have_pty" ]; then
+    terminal terminal_no_pad "exec env LD_PRELOAD=\"\$preload\" VPAD_SCRIPT='$work/no_pad.txt' SDL_VIDEODRIVER=x11 \"\$launcher\""
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 2 ] || fail "terminal_no_pad: exit status $status, expected 2"
+    grep -q "No joysticks available." "$work/terminal_no_pad.typescript" ||
+        fail "terminal_no_pad: the terminal did not show the report: $(cat "$work/terminal_no_pad.typescript")"
+    rm -f "$work/control"
+    mkfifo "$work/control"
+    terminal terminal_exec "echo \$\$ >'$work/terminal.pid'; exec env LD_PRELOAD=\"\$preload\" VPAD_SCRIPT='$work/pad.txt' SDL_VIDEODRIVER=dummy \"\$launcher\""
+    poll 200 described "$work/terminal_exec.typescript" || fail "terminal_exec: the pad was never described"
+    [ "$(readlink "/proc/$(cat "$work/terminal.pid")/exe")" = "$program" ] ||
+        fail "terminal_exec: from a terminal the launcher did not become the program"
+    quit
+    wait "$pid" || fail "terminal_exec: exit status $?, expected 0"
+fi
 
 # No pad, from the menu: the window flashes up, and the notification says why. (Xvfb refuses
 # about one connection in 200: SDL then can't start, and the case is tried once more.)
@@ -173,5 +178,6 @@ else
     fail "no_server: no xmessage window"
 fi
 
-[ "$failures" -eq 0 ] && echo "desktop start ok"
-[ "$failures" -eq 0 ]
+[ "$failures" -eq 0 ] || exit 1
+[ -n "$have_pty" ] || { echo "SKIP: no pseudo-terminal here for the terminal cases (is /dev/pts mounted?)"; exit 77; }
+echo "desktop start ok"
