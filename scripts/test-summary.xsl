@@ -16,15 +16,23 @@
                                  count($skips), $nl)"/>
     <xsl:for-each select="$failures">
       <xsl:variable name="why" select="concat(failure/@message, skipped/@message)"/>
-      <xsl:value-of select="concat('failed ', @name)"/>
+      <xsl:value-of select="'failed '"/>
+      <xsl:call-template name="name"/>
       <xsl:if test="$why != ''"><xsl:value-of select="concat(': ', $why)"/></xsl:if>
       <xsl:value-of select="$nl"/>
     </xsl:for-each>
     <xsl:for-each select="$skips">
-      <xsl:value-of select="concat('skipped ', @name, ': ')"/>
+      <xsl:value-of select="'skipped '"/>
+      <xsl:call-template name="name"/>
+      <xsl:value-of select="': '"/>
       <xsl:call-template name="reason"/>
       <xsl:value-of select="$nl"/>
     </xsl:for-each>
+  </xsl:template>
+
+  <!-- The test's name, without the parameter GoogleTest appends ("  # GetParam() = ..."). -->
+  <xsl:template name="name">
+    <xsl:value-of select="substring-before(concat(@name, '  # '), '  # ')"/>
   </xsl:template>
 
   <!-- What the test said: GoogleTest's line after "Skipped", a script's "SKIP: ..." line, or else

@@ -33,7 +33,7 @@ check all_good 0 "Test summary
 good: passed 1, failed 0, skipped 2
 1 passed, 0 failed, 2 skipped
 skipped in good: skips_by_status: no network to the apt mirror
-skipped in good: skips_like_gtest: needs sdl12-compat" good
+skipped in good: Pads/Gtest.Skips/two: needs sdl12-compat" good
 
 # A test CTest did not run for a failed fixture counts as failed, not skipped.
 check with_bad 1 "Test summary
@@ -44,14 +44,14 @@ bad: passed 1, failed 3, skipped 0
   failed: needs_setup: Fixture dependency failed
 2 passed, 3 failed, 2 skipped
 skipped in good: skips_by_status: no network to the apt mirror
-skipped in good: skips_like_gtest: needs sdl12-compat" good bad
+skipped in good: Pads/Gtest.Skips/two: needs sdl12-compat" good bad
 
 check no_record 1 "Test summary
 good: passed 1, failed 0, skipped 2
 none: CTest left no record of its tests
 1 passed, 0 failed, 2 skipped
 skipped in good: skips_by_status: no network to the apt mirror
-skipped in good: skips_like_gtest: needs sdl12-compat" good none
+skipped in good: Pads/Gtest.Skips/two: needs sdl12-compat" good none
 
 [ "$failures" -eq 0 ] && echo "test summary ok"
 [ "$failures" -eq 0 ]
