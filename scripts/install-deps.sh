@@ -7,7 +7,7 @@
 set -euo pipefail
 
 run_packages=(
-  cmake ninja-build g++ pkg-config zlib1g-dev
+  cmake ninja-build g++ pkg-config libpng-dev libstb-dev
   libsdl1.2-compat-dev libsdl-image1.2-dev
 )
 # SDL2's headers for the virtual-pad preload, apngasm for the recording.
@@ -15,7 +15,7 @@ demo_packages=(libsdl2-dev apngasm)
 package_packages=(dpkg-dev file)
 test_packages=(
   mmdebstrap lintian desktop-file-utils appstream man-db
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev zlib1g-dev
   xvfb xdotool x11-apps x11-utils libx11-dev libnotify-bin dunst xsltproc
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind
 )

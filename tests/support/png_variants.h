@@ -6,7 +6,7 @@
 
 #include "png_writer.h"
 
-// PNG encodings beyond the 8-bit RGB(A) of tools/, for pictures of unusual kinds.
+// PNGs of every colour type and depth (libpng writes them), for pictures of unusual kinds.
 enum class PngKind { Rgb8, Palette8, Grey8, Grey16, GreyAlpha8, Rgb16, Rgba8, Rgba16 };
 
 // A width x height picture of one colour, its top-left pixel pure magenta
@@ -16,3 +16,7 @@ std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb
 
 const char* PngKindName(PngKind kind);
 
+
+// A black 8-bit RGB PNG of any stated size, written row by row at the highest compression, so a
+// picture of billions of pixels takes a few MB (16383 x 43692: 2.1 MB, a few seconds).
+std::vector<std::uint8_t> EncodeBlackPng(std::uint32_t width, std::uint32_t height);

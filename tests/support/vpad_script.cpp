@@ -1,6 +1,7 @@
 #include "vpad_script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -109,6 +110,30 @@ bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand&
     return true;
 }
 
+// A pad's name may carry any byte but NUL as \xHH, and a backslash as \\.
+bool UnescapeName(const std::string& text, std::string& name)
+{
+    name.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            name += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+            name += '\\';
+            ++i;
+        } else if (i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            const char byte = static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            if (byte == '\0')
+                return false;
+            name += byte;
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParseVpadCommand(const std::string& line, VpadCommand& command, std::string& error)
@@ -153,7 +178,9 @@ bool ParseVpadScenario(const std::string& text, VpadScenario& scenario, std::str
                 if (static_cast<int>(words.size()) <= i + 1 || !ToLong(words[i + 1], 0, PARTS_MAX, n[i]))
                     return Fail(error, where + "pad wants <axes> <buttons> <hats> <balls> <name...>");
             VpadPadSpec pad{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]),
-                            static_cast<int>(n[3]), Rest(line, 5)};
+                            static_cast<int>(n[3]), ""};
+            if (!UnescapeName(Rest(line, 5), pad.name))
+                return Fail(error, where + "a pad's name takes only \\xHH (not 00) and \\\\ escapes");
             if (pad.name.empty())
                 return Fail(error, where + "pad wants a name");
             scenario.pads.push_back(pad);
