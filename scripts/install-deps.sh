@@ -16,7 +16,7 @@ package_packages=(dpkg-dev file)
 test_packages=(
   mmdebstrap lintian desktop-file-utils appstream man-db
   libgtest-dev libbenchmark-dev zlib1g-dev
-  xvfb xdotool x11-apps x11-utils libx11-dev libnotify-bin dunst xsltproc
+  xvfb xauth xdotool x11-apps x11-utils libx11-dev libnotify-bin dunst xsltproc
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind
 )
 
