@@ -1,27 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and running need; with --package
-# also those that making the Debian package needs, with --test everything the
-# tests need (the package's included). Does nothing when they are all present.
+# Installs the Debian 12 packages that building and running need; with --demo
+# also those that the demo's virtual pads and its recording need, with --package
+# those that making the Debian package needs, with --test everything the tests
+# need (the demo's and the package's included). Does nothing when they are all
+# present.
 set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config libpng-dev libstb-dev
   libsdl1.2-compat-dev libsdl-image1.2-dev
 )
+# SDL2's headers for the virtual-pad preload, apngasm for the recording.
+demo_packages=(libsdl2-dev apngasm)
 package_packages=(build-essential debhelper dpkg-dev)
 test_packages=(
   mmdebstrap autopkgtest lintian blhc desktop-file-utils appstream man-db
-  libsdl2-dev libgtest-dev libbenchmark-dev zlib1g-dev
-  xvfb xdotool x11-apps libx11-dev apngasm
+  libgtest-dev libbenchmark-dev zlib1g-dev
+  xvfb xauth xdotool x11-apps x11-utils libx11-dev libnotify-bin dunst xsltproc
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind
 )
 
 packages=("${run_packages[@]}")
 case ${1:-} in
+  --demo) packages+=("${demo_packages[@]}") ;;
   --package) packages+=("${package_packages[@]}") ;;
-  --test) packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
+  --test) packages+=("${demo_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
   "") ;;
-  *) echo "usage: $0 [--package | --test]" >&2; exit 64 ;;
+  *) echo "usage: $0 [--demo | --package | --test]" >&2; exit 64 ;;
 esac
 
 missing=()
