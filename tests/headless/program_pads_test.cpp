@@ -137,9 +137,9 @@ TEST(ProgramPads, ExtremeAxisValuesAndHighAxisNumbers)
 // sdl12-compat keeps the pads it enumerated at start-up: opening an unplugged pad's index still
 // succeeds, with its old name and counts, and that handle never sends an event. The program reports
 // what SDL answers; only an index that never existed gets the failure line and the fall-back.
-// Classic SDL 1.2 (the stand-in pads, after its Linux driver) keeps the index counted but can't
-// open it again, and sends nothing on unplugging: the held button stays down, and the fall-back to
-// an unplugged pad fails too.
+// Classic SDL 1.2's Linux driver keeps the index counted but can't open it again (the device is
+// gone), and sends nothing on unplugging: the held button stays down, and the fall-back to an
+// unplugged pad fails too.
 TEST(ProgramPads, UnpluggedPadThenDigitsKeepsRunning)
 {
     const std::string scenario = "pad 2 4 0 0 First Pad\npad 2 5 0 0 Second Pad\n"
