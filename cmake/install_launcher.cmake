@@ -8,9 +8,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/shell_quote.cmake)
 padwatch_shell_quote(PADWATCH_LAUNCH_DATA_DIR_SH "${padwatch_data_dir}")
 padwatch_shell_quote(PADWATCH_LAUNCH_EXECUTABLE_SH "${padwatch_program_dir}/padwatch")
 padwatch_desktop_exec_quote(PADWATCH_LAUNCHER_EXEC "${padwatch_bin_dir}/padwatch")
-# Roff takes a backslash as an escape.
+# Roff takes a backslash as an escape, and a double quote as the edge of a macro
+# argument (the page quotes the paths, so blanks stay inside one).
 string(REPLACE "\\" "\\e" PADWATCH_MAN_PKGDATADIR "${padwatch_data_dir}")
 string(REPLACE "\\" "\\e" PADWATCH_MAN_PKGLIBEXECDIR "${padwatch_program_dir}")
+string(REPLACE "\"" "\\(dq" PADWATCH_MAN_PKGDATADIR "${PADWATCH_MAN_PKGDATADIR}")
+string(REPLACE "\"" "\\(dq" PADWATCH_MAN_PKGLIBEXECDIR "${PADWATCH_MAN_PKGLIBEXECDIR}")
 
 set(launcher ${padwatch_source_dir}/launcher)
 set(packaging ${padwatch_source_dir}/packaging)

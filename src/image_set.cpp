@@ -1,5 +1,14 @@
 #include "image_set.h"
 
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
 #include <SDL_image.h>
 
 const char* const imageFiles[IMAGE_COUNT + 1] = {"dorvane.png", "arrowed.png", "bullseye.png", nullptr};
@@ -10,6 +19,66 @@ namespace {
 constexpr Uint8 KEY_RED = 255;
 constexpr Uint8 KEY_GREEN = 0;
 constexpr Uint8 KEY_BLUE = 255;
+
+// Far above the 293 x 196 pad picture, far below the sizes whose rows SDL_image
+// 1.2 addresses past 2 GiB (its row offset is an int).
+constexpr png_uint_32 PICTURE_SIDE_MAX = 4096;
+constexpr std::size_t PNG_SIGNATURE_BYTES = 8;
+
+// Whether a PNG's header states a size within bounds. The stream is rewound.
+bool PngSizeAllowed(FILE* stream)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    volatile bool allowed = false;
+    // libpng reports a broken header by longjmp.
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {  // NOLINT(cert-err52-cpp)
+        png_set_sig_bytes(png, static_cast<int>(PNG_SIGNATURE_BYTES));
+        png_init_io(png, stream);
+        png_read_info(png, info);
+        allowed = png_get_image_width(png, info) <= PICTURE_SIDE_MAX &&
+                  png_get_image_height(png, info) <= PICTURE_SIDE_MAX;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return allowed && std::fseek(stream, 0, SEEK_SET) == 0;
+}
+
+// Opens a picture that is a regular file (a FIFO would block the start) and,
+// for a PNG, states a bounded size. Other formats go to SDL_image as before.
+FILE* OpenPicture(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    FILE* stream = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (stream == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    unsigned char signature[PNG_SIGNATURE_BYTES];
+    const bool isPng = std::fread(signature, 1, sizeof signature, stream) == sizeof signature &&
+                       png_sig_cmp(signature, 0, sizeof signature) == 0;
+    if (isPng ? PngSizeAllowed(stream) : std::fseek(stream, 0, SEEK_SET) == 0)
+        return stream;
+    std::fclose(stream);
+    return nullptr;
+}
+
+// Loads from the stream that was checked, typed by the name's extension as IMG_Load does.
+SDL_Surface* LoadPicture(const char* path)
+{
+    FILE* stream = OpenPicture(path);
+    if (stream == nullptr)
+        return nullptr;
+    SDL_RWops* source = SDL_RWFromFP(stream, 1);
+    if (source == nullptr) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    const char* extension = std::strrchr(path, '.');
+    return IMG_LoadTyped_RW(source, 1, const_cast<char*>(extension != nullptr ? extension + 1 : ""));
+}
 
 int AbandonImageSet(SDL_Surface** slots, int loaded)
 {
@@ -32,7 +101,7 @@ int LoadImageSet(const char* const* files, SDL_Surface** slots)
         slots[count++] = nullptr;
 
     for (int loaded = 0; loaded < count; ++loaded) {
-        SDL_Surface* picture = IMG_Load(files[loaded]);
+        SDL_Surface* picture = LoadPicture(files[loaded]);
         if (picture == nullptr)
             return AbandonImageSet(slots, loaded);
 

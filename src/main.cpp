@@ -1,11 +1,10 @@
-#include <cstdio>
-
 #include <SDL.h>
 
 #include "image_set.h"
 #include "pad_state.h"
 #include "pad_view.h"
 #include "process_start.h"
+#include "report.h"
 #include "stick_select.h"
 
 namespace {
@@ -23,35 +22,40 @@ int main(int argc, char* argv[])
     (void)argv;
 
     OpenStandardStreams();
+    StartReport();
     SetSdlDefaults();
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-        std::fprintf(stderr, "Can't init SDL!\n");
+        ReportLine("Can't init SDL!\n");
+        return -1;
+    }
+    if (StartedWithoutWindow()) {
+        ReportLine("Can't init SDL!\n");
+        SDL_Quit();
         return -1;
     }
 
     SDL_Surface* screen = SDL_SetVideoMode(VIEW_WIDTH, VIEW_HEIGHT, VIEW_DEPTH, SDL_ANYFORMAT);
     if (screen == nullptr) {
-        std::fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", VIEW_WIDTH, VIEW_HEIGHT, VIEW_DEPTH,
-                     SDL_GetError());
+        ReportLine("Couldn't set %dx%dx%d video mode: %s\n", VIEW_WIDTH, VIEW_HEIGHT, VIEW_DEPTH, SDL_GetError());
         SDL_Quit();
         return 1;
     }
 
     if (LoadImageSet(imageFiles, images) < 0) {
-        std::fprintf(stderr, "Can't load image set!\n");
+        ReportLine("Can't load image set!\n");
         SDL_Quit();
         return 1;
     }
 
     const int stickCount = SDL_NumJoysticks();
     if (stickCount < 1) {
-        std::fprintf(stderr, "No joysticks available.\n");
+        ReportLine("No joysticks available.\n");
         FreeImageSet(imageFiles, images);
         SDL_Quit();
         return 2;
     }
-    std::fprintf(stderr, "Joysticks:  %d\n", stickCount);
+    ReportLine("Joysticks:  %d\n", stickCount);
 
     // Before any joystick is opened, so its changes arrive as events.
     SDL_JoystickEventState(SDL_ENABLE);
@@ -89,6 +93,7 @@ int main(int argc, char* argv[])
             }
         }
         RefreshPadView(screen);
+        DrainReport();
         SDL_Delay(FRAME_DELAY_MS);
     }
 

@@ -1,6 +1,6 @@
 #include "pad_state.h"
 
-#include <cstdio>
+#include "report.h"
 
 PadState padState = {};
 
@@ -27,7 +27,7 @@ void OnJoyButton(Uint8 button, int pressed, int currentStick)
     if (button < PAD_BUTTONS)
         padState.button[button] = pressed ? 1 : 0;
     if (pressed)
-        std::fprintf(stderr, "STICK%1d] Joy Button %d down\n", currentStick, button);
+        ReportLine("STICK%1d] Joy Button %d down\n", currentStick, button);
     else
-        std::fprintf(stderr, "STICK%1d] Joy Button %d up\n", currentStick, button);
+        ReportLine("STICK%1d] Joy Button %d up\n", currentStick, button);
 }

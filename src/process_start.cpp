@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdlib>
+
+#include <SDL.h>
 
 namespace {
 
@@ -24,6 +28,10 @@ constexpr SdlDefault SDL_DEFAULTS[] = {
 
 constexpr int STANDARD_STREAM_COUNT = 3;
 
+// Video drivers that show no window: SDL2's (under sdl12-compat) and classic SDL 1.2's.
+constexpr const char* WINDOWLESS_DRIVERS[] = {"offscreen", "dummy", "evdev", "caca", "aalib"};
+constexpr int DRIVER_NAME_MAX = 64;
+
 }  // namespace
 
 void OpenStandardStreams()
@@ -40,4 +48,19 @@ void SetSdlDefaults()
 {
     for (const SdlDefault& setting : SDL_DEFAULTS)
         setenv(setting.name, setting.value, 0);
+}
+
+bool StartedWithoutWindow()
+{
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && *chosen != '\0')
+        return false;
+    char driver[DRIVER_NAME_MAX];
+    if (SDL_VideoDriverName(driver, sizeof driver) == nullptr)
+        return true;
+    for (const char* windowless : WINDOWLESS_DRIVERS) {
+        if (strcasecmp(driver, windowless) == 0)
+            return true;
+    }
+    return false;
 }

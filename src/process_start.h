@@ -7,3 +7,8 @@ void OpenStandardStreams();
 // SDL settings the program runs best with, each set only where the user has not
 // set it (a value the user set, even an empty one, wins). Call before SDL_Init.
 void SetSdlDefaults();
+
+// True when the user named no video driver (SDL_VIDEODRIVER unset or empty) and
+// SDL, which is up, settled on one that shows no window (a display that is named
+// but unusable makes SDL fall back to one). Call after SDL_Init.
+bool StartedWithoutWindow();

@@ -1,6 +1,6 @@
 #include "stick_select.h"
 
-#include <cstdio>
+#include "report.h"
 
 namespace {
 
@@ -18,16 +18,19 @@ SDL_Joystick* OpenAndReportStick(int index)
         opened = nullptr;
     }
     if (opened == nullptr) {
-        std::fprintf(stderr, "Couldn't open joystick %d\n", index);
+        ReportLine("Couldn't open joystick %d\n", index);
         return nullptr;
     }
     // A device may come without a name; never hand null to %s.
     const char* name = SDL_JoystickName(index);
-    std::fprintf(stderr, "Opened Joystick %d\n", index);
-    std::fprintf(stderr, "Name: %s\n", name != nullptr ? name : "(unnamed)");
-    std::fprintf(stderr, "Number of Axes: %d\n", SDL_JoystickNumAxes(opened));
-    std::fprintf(stderr, "Number of Buttons: %d\n", SDL_JoystickNumButtons(opened));
-    std::fprintf(stderr, "Number of Balls: %d\n", SDL_JoystickNumBalls(opened));
+    ReportLine("Opened Joystick %d\n", index);
+    // The name comes from the device; it must not drive the user's terminal.
+    char shown[REPORT_LINE_MAX - sizeof "Name: \n"];
+    EscapeReportText(name != nullptr ? name : "(unnamed)", shown, sizeof shown);
+    ReportLine("Name: %s\n", shown);
+    ReportLine("Number of Axes: %d\n", SDL_JoystickNumAxes(opened));
+    ReportLine("Number of Buttons: %d\n", SDL_JoystickNumButtons(opened));
+    ReportLine("Number of Balls: %d\n", SDL_JoystickNumBalls(opened));
     return opened;
 }
 

@@ -121,5 +121,37 @@ done <<CASES
 CASES
 [ "$(wc -l <"$work/cli.err")" -eq 1 ] || fail "a refused argument takes more than one line"
 
+# An answer that can't be written is a failure, told once.
+for option in --help --version; do
+    for sink in full closed; do
+        if [ "$sink" = full ]; then
+            "$launcher" "$option" >/dev/full 2>"$work/sink.err"
+        else
+            "$launcher" "$option" >&- 2>"$work/sink.err"
+        fi
+        status=$?
+        [ "$status" -ne 0 ] || fail "padwatch $option with standard output $sink: exit status 0"
+        [ "$(cat "$work/sink.err")" = "padwatch: can't write to standard output" ] ||
+            fail "padwatch $option with standard output $sink: standard error \"$(cat "$work/sink.err")\""
+    done
+done
+
+# An odd argument is shown as given, with what could drive a terminal escaped (dash's echo
+# would read \c, \n and \033 itself).
+odd=$(printf 'a\\cb\\n\\033 \033[31m\r\a \303\251 \302\233 \342\204')
+"$launcher" "$odd" >"$work/odd.out" 2>"$work/odd.err"
+status=$?
+[ "$status" -eq 64 ] || fail "odd argument: exit status $status"
+want='padwatch: unknown argument '"'"'a\\cb\\n\\033 \x1b[31m\x0d\x07 é \xc2\x9b \xe2\x84'"'"'; see '"'"'padwatch --help'"'"
+[ "$(cat "$work/odd.err")" = "$want" ] || fail "odd argument: standard error \"$(cat "$work/odd.err")\", expected \"$want\""
+
+# A pictures folder that can't be entered: one line, status 1.
+sed "s|^data_dir=.*|data_dir='$work/no such folder'|" "$launcher" >"$work/moved-launcher"
+sh "$work/moved-launcher" >"$work/moved.out" 2>"$work/moved.err"
+status=$?
+[ "$status" -eq 1 ] || fail "missing pictures folder: exit status $status"
+[ "$(cat "$work/moved.err")" = "padwatch: can't enter $work/no such folder" ] ||
+    fail "missing pictures folder: standard error \"$(cat "$work/moved.err")\""
+
 [ "$failures" -eq 0 ] && echo "launcher ok"
 [ "$failures" -eq 0 ]

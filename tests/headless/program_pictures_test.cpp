@@ -16,7 +16,7 @@ const std::string ONE_PAD = std::string("pad 2 6 0 0 ") + PAD_NAME + "\n";
 
 // ---- pictures that can't be read: the line, status 1, nothing else ----
 
-enum class Breakage { Missing, Empty, Truncated, RandomBytes, Directory };
+enum class Breakage { Missing, Empty, Truncated, RandomBytes, Directory, Fifo, HugeStatedSize, WideStatedSize };
 
 struct BrokenCase {
     const char* name;
@@ -32,6 +32,11 @@ constexpr BrokenCase BROKEN_CASES[] = {
     {"bullseye a truncated PNG", 2, Breakage::Truncated},
     {"arrow sheet random bytes", 1, Breakage::RandomBytes},
     {"pad picture a directory", 0, Breakage::Directory},
+    // Nothing writes into the FIFO: opening it for reading must not wait for a writer.
+    {"pad picture a FIFO", 0, Breakage::Fifo},
+    // A valid PNG whose rows SDL_image 1.2 would address past 2 GiB (a crash under sdl12-compat).
+    {"pad picture a 16383 x 43692 PNG (2.1 MB)", 0, Breakage::HugeStatedSize},
+    {"arrow sheet a 4097 x 1 PNG, one past the size bound", 1, Breakage::WideStatedSize},
 };
 
 bool Break(const std::string& path, Breakage breakage)
@@ -57,6 +62,14 @@ bool Break(const std::string& path, Breakage breakage)
     }
     case Breakage::Directory:
         return mkdir(path.c_str(), 0755) == 0;
+    case Breakage::Fifo:
+        return mkfifo(path.c_str(), 0644) == 0;
+    case Breakage::HugeStatedSize:
+    case Breakage::WideStatedSize: {
+        const std::vector<std::uint8_t> png =
+            breakage == Breakage::HugeStatedSize ? EncodeBlackPng(16383, 43692) : EncodeBlackPng(4097, 1);
+        return WriteFile(path, std::string(png.begin(), png.end()));
+    }
     }
     return false;
 }
@@ -73,7 +86,16 @@ TEST(ProgramPictures, UnreadablePictureEndsWithTheLineAndStatusOne)
         RunSpec setup;
         setup.scenario = ONE_PAD + "at 1 quit\n";
         setup.workDir = work;
+        setup.trace = true;
         const RunResult result = RunProgram(setup);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.signal, 0);
+        // The pictures before the bad one are freed, then SDL shuts down.
+        std::vector<std::string> freed;
+        for (int i = 0; i < c.picture; ++i)
+            freed.push_back("free " + std::to_string(i));
+        freed.push_back("quit");
+        EXPECT_EQ(ResourceCalls(result.trace), freed);
         // In the sanitizer build a leak at exit would change the status.
         EXPECT_EQ(result.exitStatus, 1) << Summary(result) << "\n" << result.err;
         // libpng writes its own reason first for a corrupt file; every other line is the program's.

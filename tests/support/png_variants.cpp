@@ -1,5 +1,9 @@
 #include "png_variants.h"
 
+#include <png.h>
+
+#include <csetjmp>
+
 namespace {
 
 struct Layout {
@@ -81,4 +85,33 @@ std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb
         }
     }
     return EncodePngImage(image);
+}
+
+std::vector<std::uint8_t> EncodeBlackPng(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    const std::vector<std::uint8_t> row(std::size_t(width) * 3, 0);
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {  // NOLINT(cert-err52-cpp): libpng's way
+        png_set_write_fn(
+            png, &out,
+            [](png_structp writer, png_bytep bytes, png_size_t length) {
+                auto* sink = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(writer));
+                sink->insert(sink->end(), bytes, bytes + length);
+            },
+            nullptr);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 9);
+        png_write_info(png, info);
+        for (std::uint32_t y = 0; y < height; ++y)
+            png_write_row(png, row.data());
+        png_write_end(png, nullptr);
+    } else {
+        out.clear();
+    }
+    png_destroy_write_struct(&png, &info);
+    return out;
 }

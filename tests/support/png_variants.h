@@ -16,3 +16,7 @@ std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb
 
 const char* PngKindName(PngKind kind);
 
+
+// A black 8-bit RGB PNG of any stated size, written row by row at the highest compression, so a
+// picture of billions of pixels takes a few MB (16383 x 43692: 2.1 MB, a few seconds).
+std::vector<std::uint8_t> EncodeBlackPng(std::uint32_t width, std::uint32_t height);

@@ -74,6 +74,7 @@ struct RunSpec {
     bool trace = false;       // set VPAD_TRACE and return the trace
     double timeoutSeconds = 30;
     std::string executable;   // empty: the built padwatch
+    ErrChannel errChannel = ErrChannel::Pipe;   // what standard error is joined to
 };
 
 struct RunResult {
@@ -108,6 +109,7 @@ struct RunningProgram {
     std::string statusPath;
     std::string tracePath;
     int syncCounter = 0;
+    bool holdErr = false;     // HoldReport
     bool exited = false;
     RunResult result;
 };
@@ -122,6 +124,17 @@ bool WaitForLine(RunningProgram& running, const std::string& line, double timeou
 // Reads what the program has written so far, waiting up to `waitSeconds` for more; a long run
 // must keep reading, or the program stalls on a full pipe.
 void ReadOutput(RunningProgram& running, double waitSeconds);
+
+// While held, the kit stops reading standard error (until the run is collected), so the pipe fills
+// and the program meets a reader that stalls; released, reading goes on where it stopped.
+void HoldReport(RunningProgram& running, bool hold);
+
+// While held: waits until the report pipe is full (over half full and no longer filling for 0.3 s
+// while the program writes), so its next lines can't go out; false when it doesn't fill in time.
+bool WaitForFullReport(RunningProgram& running, double timeoutSeconds = 20);
+
+// Closes the kit's end of standard error for good, as `| head -1` does once it has its line.
+void CloseReport(RunningProgram& running);
 
 // Writes one command line to the control FIFO (applied at the program's next frame pause).
 bool SendCommand(RunningProgram& running, const std::string& command, double timeoutSeconds = 10);

@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -149,14 +151,42 @@ ChildEnd StopChild(pid_t pid, double seconds)
     return WaitChild(pid, seconds);
 }
 
-pid_t StartPipedChild(ChildSpec child, int& outRead, int& errRead)
+namespace {
+
+// A fresh channel: [0] the end the kit reads, [1] the child's end.
+bool OpenErrChannel(ErrChannel channel, int ends[2])
+{
+    if (channel == ErrChannel::Pipe)
+        return pipe2(ends, O_CLOEXEC) == 0;
+    if (channel == ErrChannel::Socket)
+        return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
+    ends[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (ends[0] < 0)
+        return false;
+    termios raw;
+    const char* name = grantpt(ends[0]) == 0 && unlockpt(ends[0]) == 0 ? ptsname(ends[0]) : nullptr;
+    ends[1] = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (ends[1] < 0 || tcgetattr(ends[1], &raw) != 0) {
+        close(ends[0]);
+        if (ends[1] >= 0)
+            close(ends[1]);
+        return false;
+    }
+    cfmakeraw(&raw);
+    tcsetattr(ends[1], TCSANOW, &raw);
+    return true;
+}
+
+}  // namespace
+
+pid_t StartPipedChild(ChildSpec child, int& outRead, int& errRead, ErrChannel errChannel)
 {
     outRead = errRead = -1;
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0)
         return -1;
-    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    if (!OpenErrChannel(errChannel, errPipe)) {
         close(outPipe[0]);
         close(outPipe[1]);
         return -1;
@@ -218,7 +248,8 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::
     return result;
 }
 
-bool StartXServer(XServer& server, std::string& error, const std::string& screen)
+bool StartXServer(XServer& server, std::string& error, const std::string& screen,
+                  const std::vector<std::string>& options)
 {
     server = XServer{};
     int fds[2];
@@ -229,6 +260,7 @@ bool StartXServer(XServer& server, std::string& error, const std::string& screen
     ChildSpec child;
     child.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
                  "-noreset"};
+    child.argv.insert(child.argv.end(), options.begin(), options.end());
     child.env = EnvironmentWith({});
     child.keepFd = fds[1];
     server.pid = StartChild(child);

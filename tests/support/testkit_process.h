@@ -33,9 +33,13 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
 // The child exits with 126 when it can't enter workDir, 127 when it can't exec.
 pid_t StartChild(const ChildSpec& child);
 
-// StartChild with its standard output and error on fresh pipes, whose read ends come back in
-// outRead and errRead (-1 with the pid -1 when it can't).
-pid_t StartPipedChild(ChildSpec child, int& outRead, int& errRead);
+// What a child's standard error is joined to: a pipe, a Unix stream socket (as a journal takes
+// it) or a pseudo-terminal in raw mode (bytes pass unchanged).
+enum class ErrChannel { Pipe, Socket, Terminal };
+
+// StartChild with its standard output on a fresh pipe and its standard error on a fresh channel,
+// whose reading ends come back in outRead and errRead (-1 with the pid -1 when it can't).
+pid_t StartPipedChild(ChildSpec child, int& outRead, int& errRead, ErrChannel errChannel = ErrChannel::Pipe);
 
 struct ChildEnd {
     bool ended = false;
@@ -68,5 +72,7 @@ struct XServer {
     std::string display;   // ":N"
 };
 
-bool StartXServer(XServer& server, std::string& error, const std::string& screen = "640x480x24");
+// `options` go on Xvfb's command line (e.g. {"-auth", file}).
+bool StartXServer(XServer& server, std::string& error, const std::string& screen = "640x480x24",
+                  const std::vector<std::string>& options = {});
 void StopXServer(XServer& server);

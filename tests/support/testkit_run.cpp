@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,7 +95,7 @@ void Drain(RunningProgram& running, int waitMs)
 {
     pollfd fds[2];
     int count = 0;
-    if (running.errPipe >= 0)
+    if (running.errPipe >= 0 && !running.holdErr)
         fds[count++] = {running.errPipe, POLLIN, 0};
     if (running.outPipe >= 0)
         fds[count++] = {running.outPipe, POLLIN, 0};
@@ -136,6 +137,7 @@ bool Reap(RunningProgram& running)
 
 void Finish(RunningProgram& running)
 {
+    running.holdErr = false;
     for (int spins = 0; (running.errPipe >= 0 || running.outPipe >= 0) && spins < 100; ++spins)
         Drain(running, POLL_SLICE_MS);
     if (running.controlFd >= 0)
@@ -254,7 +256,7 @@ bool StartProgram(const RunSpec& setup, RunningProgram& running)
     child.workDir = workDir;
     int outRead = -1;
     int errRead = -1;
-    const pid_t pid = StartPipedChild(child, outRead, errRead);
+    const pid_t pid = StartPipedChild(child, outRead, errRead, setup.errChannel);
     if (pid < 0) {
         running.result.problem = "can't start " + executable;
         Finish(running);
@@ -299,6 +301,45 @@ bool WaitForLine(RunningProgram& running, const std::string& line, double timeou
 void ReadOutput(RunningProgram& running, double waitSeconds)
 {
     Drain(running, static_cast<int>(waitSeconds * 1000));
+}
+
+void HoldReport(RunningProgram& running, bool hold)
+{
+    running.holdErr = hold;
+}
+
+bool WaitForFullReport(RunningProgram& running, double timeoutSeconds)
+{
+    // Lines of a few dozen bytes fill a pipe's pages unevenly, so "full" is: no longer filling.
+    constexpr auto STEADY = std::chrono::milliseconds(300);
+    // A socket or a terminal has no pipe size: any steady amount will do there.
+    const int pipeSize = fcntl(running.errPipe, F_GETPIPE_SZ);
+    const int capacity = pipeSize > 0 ? pipeSize : 2;
+    const auto deadline = After(timeoutSeconds);
+    int last = -1;
+    auto since = Clock::now();
+    while (running.holdErr && capacity > 0) {
+        int held = 0;
+        if (ioctl(running.errPipe, FIONREAD, &held) != 0)
+            return false;
+        if (held != last) {
+            last = held;
+            since = Clock::now();
+        } else if (held > capacity / 2 && Clock::now() - since >= STEADY) {
+            return true;
+        }
+        if (Reap(running) || Clock::now() >= deadline)
+            return false;
+        Drain(running, MsUntil(deadline));
+    }
+    return false;
+}
+
+void CloseReport(RunningProgram& running)
+{
+    if (running.errPipe >= 0)
+        close(running.errPipe);
+    running.errPipe = -1;
 }
 
 bool SendCommand(RunningProgram& running, const std::string& command, double timeoutSeconds)

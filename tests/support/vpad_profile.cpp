@@ -41,43 +41,6 @@ bool ToInt(const std::string& word, long low, long high, int& out)
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// \xHH is any byte, \\ a backslash.
-bool Unescape(const std::string& text, std::string& out)
-{
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (i + 1 < text.size() && text[i + 1] == '\\') {
-            out += '\\';
-            ++i;
-            continue;
-        }
-        if (i + 3 >= text.size() || text[i + 1] != 'x')
-            return false;
-        const int high = HexDigit(text[i + 2]);
-        const int low = HexDigit(text[i + 3]);
-        if (high < 0 || low < 0)
-            return false;
-        out += static_cast<char>(high * 16 + low);
-        i += 3;
-    }
-    return true;
-}
-
 bool AddCodes(const std::vector<std::string>& words, const char* const* prefixes, int max, std::vector<int>& codes)
 {
     for (std::size_t i = 1; i < words.size(); ++i) {
@@ -130,12 +93,12 @@ bool ParsePadProfile(const std::string& text, PadProfile& profile, std::string& 
         const std::string line = directive == "name" ? raw : raw.substr(0, raw.find('#'));
         bool good = true;
         if (directive == "name") {
-            good = Unescape(VpadRest(line, 1), profile.name);
+            good = VpadUnescape(VpadRest(line, 1), profile.name);
             named = true;
         } else if (directive == "phys") {
-            good = Unescape(VpadRest(line, 1), profile.phys);
+            good = VpadUnescape(VpadRest(line, 1), profile.phys);
         } else if (directive == "uniq") {
-            good = Unescape(VpadRest(line, 1), profile.uniq);
+            good = VpadUnescape(VpadRest(line, 1), profile.uniq);
         } else if (directive == "id") {
             const std::vector<std::string> id = VpadWords(line);
             good = id.size() == 5 && ToInt(id[1], 0, 0xffff, profile.bustype) &&

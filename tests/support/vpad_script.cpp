@@ -95,6 +95,8 @@ bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand&
     return true;
 }
 
+constexpr const char* NAME_ESCAPES = "a pad's name takes only \\xHH (not 00) and \\\\ escapes";
+
 // `pad <axes> <buttons> <hats> <balls> <name...>` or `profile <stem> [name...]`, after any `later`.
 bool ParsePadLine(const std::string& line, const std::vector<std::string>& words, std::size_t first,
                   VpadPadSpec& pad, std::string& error)
@@ -106,7 +108,8 @@ bool ParsePadLine(const std::string& line, const std::vector<std::string>& words
         pad.profile = words[first + 1];
         if (pad.profile.find_first_of("/.") != std::string::npos)
             return Fail(error, "a profile stem is a file name without folder or extension");
-        pad.name = VpadRest(line, skip + 2);
+        if (!VpadUnescape(VpadRest(line, skip + 2), pad.name))
+            return Fail(error, NAME_ESCAPES);
         return true;
     }
     long n[4];
@@ -117,7 +120,8 @@ bool ParsePadLine(const std::string& line, const std::vector<std::string>& words
     pad.buttons = static_cast<int>(n[1]);
     pad.hats = static_cast<int>(n[2]);
     pad.balls = static_cast<int>(n[3]);
-    pad.name = VpadRest(line, skip + 5);
+    if (!VpadUnescape(VpadRest(line, skip + 5), pad.name))
+        return Fail(error, NAME_ESCAPES);
     if (pad.name.empty())
         return Fail(error, "pad wants a name");
     PadProfile shape;

@@ -1,5 +1,6 @@
 #include "vpad_words.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -39,5 +40,28 @@ bool VpadNumber(const std::string& word, long low, long high, long& out, int bas
     if (errno != 0 || *end != '\0' || value < low || value > high)
         return false;
     out = value;
+    return true;
+}
+
+bool VpadUnescape(const std::string& text, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+        } else if (i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            const char byte = static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            if (byte == '\0')
+                return false;
+            out += byte;
+            i += 3;
+        } else {
+            return false;
+        }
+    }
     return true;
 }

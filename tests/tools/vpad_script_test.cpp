@@ -14,7 +14,7 @@ TEST(VpadScript, ReadsPadsRefusalsLoopAndATimelineInFrameOrder)
     std::string error;
     ASSERT_TRUE(ParseVpadScenario("# two pads\n"
                                   "pad 4 12 1 2   Big  Pad Mk II  \n"
-                                  "pad 0 0 0 0 X\n"
+                                  "pad 0 0 0 0 X\\x1b[1m \\\\ \\x23\\xC3\\xa9\n"
                                   "refuse 1\n"
                                   "loop 9\n"
                                   "at 5 button 1 255 1   # trailing comment\n"
@@ -30,6 +30,7 @@ TEST(VpadScript, ReadsPadsRefusalsLoopAndATimelineInFrameOrder)
     EXPECT_EQ(scenario.pads[0].buttons, 12);
     EXPECT_EQ(scenario.pads[0].hats, 1);
     EXPECT_EQ(scenario.pads[0].balls, 2);
+    EXPECT_EQ(scenario.pads[1].name, "X\x1b[1m \\ #\xc3\xa9") << "\\xHH and \\\\ in a name";
     EXPECT_EQ(scenario.refused, std::vector<int>{1});
     EXPECT_EQ(scenario.loop, 9);
     ASSERT_EQ(scenario.timeline.size(), 4u);
@@ -114,6 +115,10 @@ TEST(VpadScript, RefusesMalformedLines)
         "pad 2 6 0 0 P\nat 1 evabs 0 BTN_SOUTH 1\n",
         "pad 2 6 0 0 P\nat 1 evabs 0 ABS_NOPE 1\n",
         "pad 2 6 0 0 P\nat 1 plug 1\n",            // undeclared pad
+        "pad 2 6 0 0 P\\x00\n",                  // a name can't hold NUL
+        "pad 2 6 0 0 P\\x4\n",                   // an escape cut short
+        "pad 2 6 0 0 P\\n\n",                    // no other escapes
+        "profile pad P\\x00\n",                  // nor in a profile pad's name
     };
     for (const char* text : bad) {
         VpadScenario scenario;

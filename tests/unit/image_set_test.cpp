@@ -155,8 +155,8 @@ TEST_F(ImageSetTest, FailureLeavesEverySlotNullAndNothingAllocated)
         EXPECT_EQ(slots[3], Mark(3)) << "beyond the list";
         EXPECT_TRUE(surfaceCalls.live.empty());
         EXPECT_EQ(surfaceCalls.doubleFrees, 0);
-        // Loading stops at the bad file.
-        EXPECT_EQ(surfaceCalls.loads, std::vector<std::string>(names, names + c.missingAt + 1));
+        // Loading stops at the bad file; a missing one never reaches SDL_image.
+        EXPECT_EQ(surfaceCalls.loads, std::vector<std::string>(names, names + c.missingAt + (c.notAPicture ? 1 : 0)));
     }
 }
 
@@ -201,6 +201,48 @@ TEST_F(ImageSetTest, FreeingSkipsNullSlots)
     FreeImageSet(files, slots);
     EXPECT_TRUE(surfaceCalls.live.empty());
     EXPECT_EQ(surfaceCalls.doubleFrees, 0);
+}
+
+// What SDL_image reads by content still loads: a BMP, even under a PNG's name.
+TEST_F(ImageSetTest, PictureInAnotherFormatStillLoads)
+{
+    const char* one[] = {good[0].c_str(), nullptr};
+    ASSERT_EQ(LoadImageSet(one, slots), 0);
+    const std::string bmp = dir + "/bmp-inside.png";
+    ASSERT_EQ(SDL_SaveBMP(slots[0], bmp.c_str()), 0) << SDL_GetError();
+    FreeImageSet(one, slots);
+
+    const char* files[] = {bmp.c_str(), nullptr};
+    ASSERT_EQ(LoadImageSet(files, slots), 0);
+    ASSERT_NE(slots[0], nullptr);
+    EXPECT_EQ(slots[0]->w, pictures[0].width);
+    EXPECT_EQ(slots[0]->h, pictures[0].height);
+    FreeImageSet(files, slots);
+}
+
+// A PNG's stated side is bounded before SDL_image sees the file; the bound itself still loads.
+TEST_F(ImageSetTest, PngSideAboveTheBoundNeverReachesTheLoader)
+{
+    struct SizeCase {
+        int width;
+        int height;
+        bool loads;
+    };
+    for (const SizeCase& c : {SizeCase{4096, 1, true}, SizeCase{1, 4096, true}, SizeCase{4097, 1, false},
+                              SizeCase{1, 4097, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string path = dir + "/sized.png";
+        ASSERT_TRUE(WritePng(path, MakePicture(c.width, c.height, 1, 2, 3)));
+        const char* files[] = {path.c_str(), nullptr};
+        surfaceCalls = {};
+        EXPECT_EQ(LoadImageSet(files, slots), c.loads ? 0 : -1);
+        EXPECT_EQ(surfaceCalls.loads.size(), c.loads ? 1u : 0u);
+        if (c.loads)
+            FreeImageSet(files, slots);
+        else
+            EXPECT_EQ(slots[0], nullptr);
+        EXPECT_TRUE(surfaceCalls.live.empty());
+    }
 }
 
 TEST(ProgramImageSet, ListsThePicturesInSlotOrder)

@@ -1,6 +1,10 @@
 #include "surface_interpose.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
 
 #include <SDL_image.h>
 
@@ -14,14 +18,25 @@ Function Next(const char* name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-using ImgLoadFunction = SDL_Surface* (*)(const char*);
+using ImgLoadFunction = SDL_Surface* (*)(SDL_RWops*, int, char*);
 
 ImgLoadFunction RealImgLoad()
 {
-    if (const auto next = Next<ImgLoadFunction>("IMG_Load"))
+    if (const auto next = Next<ImgLoadFunction>("IMG_LoadTyped_RW"))
         return next;
     // Nothing else here references SDL_image, so the linker may have left it out.
-    return reinterpret_cast<ImgLoadFunction>(dlsym(dlopen("libSDL_image-1.2.so.0", RTLD_NOW), "IMG_Load"));
+    return reinterpret_cast<ImgLoadFunction>(dlsym(dlopen("libSDL_image-1.2.so.0", RTLD_NOW), "IMG_LoadTyped_RW"));
+}
+
+// The file behind each stream source made from an open file.
+std::map<SDL_RWops*, std::string> sourceFiles;
+
+std::string OpenFileName(FILE* stream)
+{
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fileno(stream));
+    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "<unknown>";
 }
 
 SDL_Surface* Track(SDL_Surface* surface)
@@ -35,11 +50,23 @@ SDL_Surface* Track(SDL_Surface* surface)
 
 }  // namespace
 
-extern "C" SDL_Surface* IMG_Load(const char* file)
+extern "C" SDL_Surface* IMG_LoadTyped_RW(SDL_RWops* source, int freeSource, char* type)
 {
     static const auto next = RealImgLoad();
-    surfaceCalls.loads.push_back(file != nullptr ? file : "<null>");
-    return Track(next(file));
+    const auto known = sourceFiles.find(source);
+    surfaceCalls.loads.push_back(known != sourceFiles.end() ? known->second : "<not from a file>");
+    if (known != sourceFiles.end())
+        sourceFiles.erase(known);
+    return Track(next(source, freeSource, type));
+}
+
+extern "C" SDL_RWops* SDL_RWFromFP(FILE* stream, int autoClose)
+{
+    static const auto next = Next<SDL_RWops* (*)(FILE*, int)>("SDL_RWFromFP");
+    SDL_RWops* source = next(stream, autoClose);
+    if (source != nullptr && stream != nullptr)
+        sourceFiles[source] = OpenFileName(stream);
+    return source;
 }
 
 extern "C" SDL_Surface* SDL_DisplayFormat(SDL_Surface* surface)

@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-// The test executable defines IMG_Load, SDL_DisplayFormat, SDL_FreeSurface and
+// The test executable defines IMG_LoadTyped_RW, SDL_DisplayFormat, SDL_FreeSurface and
 // SDL_SetColorKey (and SDL_CreateRGBSurface and SDL_ConvertSurface) and forwards them, keeping count of the surfaces they hand
 // out, so a test can see what was loaded and keyed, and that nothing is leaked
 // or freed twice.
@@ -17,8 +17,8 @@ struct ColorKeyCall {
 };
 
 struct SurfaceCalls {
-    std::vector<std::string> loads;  // file names, in order
-    std::set<SDL_Surface*> live;     // handed out by IMG_Load or SDL_DisplayFormat, not yet freed
+    std::vector<std::string> loads;  // the files handed to SDL_image, in order
+    std::set<SDL_Surface*> live;     // handed out by IMG_LoadTyped_RW or SDL_DisplayFormat, not yet freed
     std::set<SDL_Surface*> freed;    // freed and not handed out again since
     int doubleFrees = 0;
     std::vector<ColorKeyCall> colorKeys;

@@ -1,5 +1,7 @@
 #include "x_session.h"
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <thread>
 
@@ -44,4 +46,22 @@ std::string FindWindowByClass(const std::string& display, const std::string& wmC
             return "";
         std::this_thread::sleep_for(std::chrono::milliseconds(WINDOW_POLL_MS));
     }
+}
+
+bool AskWindowToClose(const std::string& display, const std::string& window)
+{
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(connection, event.xclient.window, False, NoEventMask, &event);
+    XSync(connection, False);
+    XCloseDisplay(connection);
+    return sent != 0;
 }

@@ -16,3 +16,6 @@ void StopXClient(pid_t pid);
 
 // The id of the first mapped window of that WM_CLASS, waiting up to timeoutMs; "" if none.
 std::string FindWindowByClass(const std::string& display, const std::string& wmClass, int timeoutMs);
+
+// Sends the window WM_DELETE_WINDOW, as a window manager does when the user closes it.
+bool AskWindowToClose(const std::string& display, const std::string& window);

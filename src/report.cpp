@@ -1,0 +1,330 @@
+#include "report.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int REPORT_FD = 2;
+
+// What one write may carry after poll said "ready": a pipe promises PIPE_BUF
+// bytes, a terminal only some room, which a pseudo-terminal counts in 256-byte
+// buffers. A socket is written with MSG_DONTWAIT instead.
+constexpr std::size_t TERMINAL_CHUNK = 256;
+constexpr std::size_t ANY_SIZE = SIZE_MAX;
+
+enum class Sink { Unknown, Plain, Pipe, Socket, Terminal };
+
+struct ReportState {
+    Sink sink;
+    std::size_t chunk;
+    bool gone;                          // the reader left, or the stream failed: drop everything
+    char partial[REPORT_LINE_MAX];      // the rest of a line the reader took only part of
+    std::size_t partialLength;
+    std::size_t partialStart;
+    unsigned long dropped;              // lines dropped since the last notice
+    std::size_t head;                   // first waiting byte in the ring, always at a line start
+    std::size_t used;
+};
+
+ReportState state = {};
+char ring[REPORT_BUFFER_BYTES];
+
+void LearnSink()
+{
+    struct stat info;
+    const mode_t type = fstat(REPORT_FD, &info) == 0 ? info.st_mode & S_IFMT : 0;
+    if (S_ISFIFO(type)) {
+        state.sink = Sink::Pipe;
+        state.chunk = PIPE_BUF;
+    } else if (S_ISSOCK(type)) {
+        state.sink = Sink::Socket;
+        state.chunk = ANY_SIZE;
+    } else if (S_ISCHR(type)) {
+        state.sink = Sink::Terminal;
+        state.chunk = TERMINAL_CHUNK;
+    } else {
+        // Regular files and block devices never keep a writer waiting for a reader.
+        state.sink = Sink::Plain;
+        state.chunk = ANY_SIZE;
+    }
+}
+
+void DropEverything()
+{
+    state.gone = true;
+    state.partialLength = state.partialStart = 0;
+    state.dropped = 0;
+    state.head = state.used = 0;
+}
+
+// 1: ready to write (or failed, which the write will tell), 0: not now.
+int WaitWritable(int timeoutMs)
+{
+    pollfd watch = {REPORT_FD, POLLOUT, 0};
+    const int ready = poll(&watch, 1, timeoutMs);
+    return ready > 0 ? 1 : 0;
+}
+
+// Writes up to `length` bytes if the reader takes them now. Returns how many
+// went out; 0 on "not now"; marks the report gone on any other failure.
+std::size_t WriteNow(const char* bytes, std::size_t length, int timeoutMs)
+{
+    if (state.sink == Sink::Unknown)
+        LearnSink();
+    if (length > state.chunk)
+        length = state.chunk;
+    ssize_t written;
+    if (state.sink == Sink::Socket) {
+        written = send(REPORT_FD, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && timeoutMs > 0 &&
+            WaitWritable(timeoutMs) != 0)
+            written = send(REPORT_FD, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else {
+        if (state.sink != Sink::Plain && WaitWritable(timeoutMs) == 0)
+            return 0;
+        written = write(REPORT_FD, bytes, length);
+    }
+    if (written >= 0)
+        return static_cast<std::size_t>(written);
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        DropEverything();
+    return 0;
+}
+
+std::size_t RingFree()
+{
+    return REPORT_BUFFER_BYTES - state.used;
+}
+
+char RingAt(std::size_t offset)
+{
+    return ring[(state.head + offset) % REPORT_BUFFER_BYTES];
+}
+
+void RingRemove(std::size_t count)
+{
+    state.head = (state.head + count) % REPORT_BUFFER_BYTES;
+    state.used -= count;
+}
+
+// Length of the first waiting line, '\n' included.
+std::size_t RingLineLength()
+{
+    std::size_t length = 0;
+    while (length < state.used && RingAt(length) != '\n')
+        ++length;
+    return length < state.used ? length + 1 : length;
+}
+
+void RingAppend(const char* line, std::size_t length)
+{
+    while (RingFree() < length) {
+        RingRemove(RingLineLength());
+        ++state.dropped;
+    }
+    const std::size_t tail = (state.head + state.used) % REPORT_BUFFER_BYTES;
+    const std::size_t first = length < REPORT_BUFFER_BYTES - tail ? length : REPORT_BUFFER_BYTES - tail;
+    std::memcpy(ring + tail, line, first);
+    std::memcpy(ring, line + first, length - first);
+    state.used += length;
+}
+
+bool Waiting()
+{
+    return state.partialLength > state.partialStart || state.dropped != 0 || state.used != 0;
+}
+
+// Writes `line` whole or keeps what the reader did not take as the partial line.
+// Returns false when none of it went out.
+bool WriteLine(const char* line, std::size_t length, int timeoutMs)
+{
+    const std::size_t written = WriteNow(line, length, timeoutMs);
+    if (written == 0 || written == length || state.gone)
+        return written != 0;
+    std::memcpy(state.partial, line + written, length - written);
+    state.partialStart = 0;
+    state.partialLength = length - written;
+    return true;
+}
+
+// One step of writing out what waits. Returns false when the reader takes nothing now.
+bool DrainStep(int timeoutMs)
+{
+    if (state.partialLength > state.partialStart) {
+        const std::size_t written =
+            WriteNow(state.partial + state.partialStart, state.partialLength - state.partialStart, timeoutMs);
+        state.partialStart += written;
+        return written != 0;
+    }
+    if (state.dropped != 0) {
+        char notice[64];
+        const int length = std::snprintf(notice, sizeof notice,
+                                         "Dropped %lu lines of the report: its reader fell behind.\n", state.dropped);
+        if (!WriteLine(notice, static_cast<std::size_t>(length), timeoutMs))
+            return false;
+        state.dropped = 0;
+        return true;
+    }
+    std::size_t contiguous = REPORT_BUFFER_BYTES - state.head;
+    if (contiguous > state.used)
+        contiguous = state.used;
+    const std::size_t written = WriteNow(ring + state.head, contiguous, timeoutMs);
+    if (written == 0)
+        return false;
+    // Bytes of a line cut by the write move out, so the ring still starts at a line.
+    if (ring[state.head + written - 1] != '\n') {
+        RingRemove(written);
+        const std::size_t rest = RingLineLength();
+        for (std::size_t i = 0; i < rest; ++i)
+            state.partial[i] = RingAt(i);
+        RingRemove(rest);
+        state.partialStart = 0;
+        state.partialLength = rest;
+        return true;
+    }
+    RingRemove(written);
+    return true;
+}
+
+void DrainAtExit()
+{
+    FinishReport(REPORT_EXIT_DRAIN_MS);
+}
+
+// Length of the well-formed UTF-8 sequence at `s`, or 0 (also for C1 controls,
+// U+0080 to U+009F, which a terminal may obey).
+int Utf8Length(const unsigned char* s)
+{
+    unsigned lowest = 0x80;
+    unsigned highest = 0xbf;
+    int length;
+    if (s[0] == 0xc2) {
+        length = 2;
+        lowest = 0xa0;
+    } else if (s[0] >= 0xc3 && s[0] <= 0xdf) {
+        length = 2;
+    } else if (s[0] == 0xe0) {
+        length = 3;
+        lowest = 0xa0;
+    } else if ((s[0] >= 0xe1 && s[0] <= 0xec) || s[0] == 0xee || s[0] == 0xef) {
+        length = 3;
+    } else if (s[0] == 0xed) {
+        length = 3;
+        highest = 0x9f;
+    } else if (s[0] == 0xf0) {
+        length = 4;
+        lowest = 0x90;
+    } else if (s[0] >= 0xf1 && s[0] <= 0xf3) {
+        length = 4;
+    } else if (s[0] == 0xf4) {
+        length = 4;
+        highest = 0x8f;
+    } else {
+        return 0;
+    }
+    if (s[1] < lowest || s[1] > highest)
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        if (s[i] < 0x80 || s[i] > 0xbf)
+            return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+void StartReport()
+{
+    signal(SIGPIPE, SIG_IGN);
+    std::atexit(DrainAtExit);
+}
+
+// The report's lines are fixed printf formats.
+void ReportLine(const char* format, ...)  // NOLINT(cert-dcl50-cpp)
+{
+    if (state.gone)
+        return;
+    char line[REPORT_LINE_MAX];
+    va_list arguments;
+    va_start(arguments, format);
+    const int formatted = std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    if (formatted <= 0)
+        return;
+    auto length = static_cast<std::size_t>(formatted);
+    if (length >= sizeof line) {
+        length = sizeof line - 1;
+        line[length - 1] = '\n';
+    }
+
+    if (!Waiting() && WriteLine(line, length, 0))
+        return;
+    if (state.gone)
+        return;
+    RingAppend(line, length);
+    DrainReport();
+}
+
+void DrainReport()
+{
+    while (Waiting() && !state.gone && DrainStep(0)) {
+    }
+}
+
+void FinishReport(int timeoutMs)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long deadline = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + timeoutMs;
+    while (Waiting() && !state.gone) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long left = deadline - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
+        if (left <= 0 || !DrainStep(static_cast<int>(left)))
+            return;
+    }
+}
+
+void EscapeReportText(const char* text, char* out, std::size_t size)
+{
+    std::size_t used = 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s != 0) {
+        char piece[8];
+        std::size_t length;
+        if (*s == '\\') {
+            piece[0] = piece[1] = '\\';
+            length = 2;
+            s += 1;
+        } else if (*s >= 0x20 && *s < 0x7f) {
+            piece[0] = static_cast<char>(*s);
+            length = 1;
+            s += 1;
+        } else if (const int sequence = Utf8Length(s)) {
+            std::memcpy(piece, s, static_cast<std::size_t>(sequence));
+            length = static_cast<std::size_t>(sequence);
+            s += sequence;
+        } else {
+            std::snprintf(piece, sizeof piece, "\\x%02x", *s);
+            length = 4;
+            s += 1;
+        }
+        if (used + length >= size)
+            break;
+        std::memcpy(out + used, piece, length);
+        used += length;
+    }
+    out[used] = '\0';
+}

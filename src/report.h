@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+
+// The report on standard error, written without ever blocking the frame loop.
+// A line that can't be written at once waits, in order, in a fixed buffer and
+// goes out as the reader takes it. Past the buffer the oldest waiting lines are
+// dropped, and one line saying how many takes their place. A reader that went
+// away (EPIPE) or an error other than "not now" drops the report from then on.
+
+// Memory for waiting lines.
+constexpr std::size_t REPORT_BUFFER_BYTES = std::size_t(1) << 20;
+
+// A line longer than this is cut (it still ends in '\n'); a pipe takes this
+// much in one write.
+constexpr std::size_t REPORT_LINE_MAX = 4096;
+
+// How long the program may wait at exit for a slow reader to take what waits.
+constexpr int REPORT_EXIT_DRAIN_MS = 1000;
+
+// Ignores SIGPIPE, so a vanished reader shows as EPIPE, and has the waiting
+// lines written at exit (for at most REPORT_EXIT_DRAIN_MS).
+void StartReport();
+
+// Formats one report line (the format ends in '\n') and writes or queues it.
+void ReportLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes what the reader takes now of the waiting lines; never blocks.
+void DrainReport();
+
+// Waits up to `timeoutMs` for the reader to take every waiting line.
+void FinishReport(int timeoutMs);
+
+// Copies `text` into `out` (of `size` bytes, at least 1) so that it can't drive
+// a terminal: printable ASCII and well-formed UTF-8 (C1 controls excepted) pass,
+// a backslash becomes "\\", every other byte "\xHH". Stops before an escape that
+// would not fit; always terminates `out`.
+void EscapeReportText(const char* text, char* out, std::size_t size);
