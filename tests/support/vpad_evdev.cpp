@@ -338,8 +338,10 @@ int Ioctl(int fd, Pad& pad, unsigned long request, void* argument)
 
 bool EvdevStart(std::string& error)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vpad-input-XXXXXX";
+    const char* parent = std::getenv("VPAD_INPUT_PARENT");
+    if (parent == nullptr || *parent == '\0')
+        parent = std::getenv("TMPDIR");
+    std::string pattern = std::string(parent != nullptr && *parent != '\0' ? parent : "/tmp") + "/vpad-input-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {

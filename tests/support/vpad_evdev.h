@@ -9,7 +9,7 @@
 // a socket pair, the pad writes struct input_event records to the other end, and the ioctls are
 // answered as evdev does (vpad_libc.cpp holds the interposed calls). README.md here says more.
 
-// Makes the folder; false with a reason.
+// Makes the folder, in VPAD_INPUT_PARENT, else TMPDIR, else /tmp; false with a reason.
 bool EvdevStart(std::string& error);
 // Removes the folder and its entries (at exit).
 void EvdevStop();
