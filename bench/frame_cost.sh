@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The frame-cost benchmark on a real X11 display surface (its own Xvfb), once
-# with the settings the launcher gives sdl12-compat, once with SDL2's defaults
+# with the program's own settings for sdl12-compat, once with SDL2's defaults
 # and once on the classic SDL 1.2 library (fetched into the build folder).
 #
 #   bench/frame_cost.sh [build-dir] [benchmark flags...]
@@ -19,7 +19,7 @@ if [ -z "${FRAME_COST_XVFB:-}" ]; then
 fi
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
-echo "== sdl12-compat, launcher settings (SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)"
+echo "== sdl12-compat, the program's settings (SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)"
 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$bench" --benchmark_repetitions=3 "$@"
 echo "== sdl12-compat, SDL2 defaults"
 env -u SDL_RENDER_DRIVER -u SDL_FRAMEBUFFER_ACCELERATION "$bench" --benchmark_repetitions=3 "$@"

@@ -6,7 +6,8 @@
 #   bench/measure.sh [build-dir]        (default: build)
 #
 # Environment: SECONDS_PER_RUN (10), REPEATS (3, for the CPU runs), CHANGES
-# (1000), SEED (1), NO_BUILD=1 to use the build as it is.
+# (1000), SEED (1), NO_BUILD=1 to use the build as it is, ONLY=<regex> to make
+# only the runs whose label matches (e.g. ONLY=sdl2-defaults).
 # Results go to <build-dir>/bench-results/: results.txt, one latency file per
 # implementation, and latency.png when gnuplot is there (installed on demand).
 set -euo pipefail
@@ -31,13 +32,15 @@ classic_lib=$build/sdl12-classic/lib
 out=$build/bench-results
 mkdir -p "$out"
 results=$out/results.txt
+rm -f "$out"/latency-*.dat
 : >"$results"
 
 measure=$build/bench/padwatch_measure
 timing=$build/bench/bench_preload.so
 vpad=$build/tests/support/vpad_preload.so
-launch=$build/padwatch-launch
-raw=$build/padwatch
+# The program itself in the pictures' folder, as the launcher starts it (which, with no terminal,
+# stays as its parent to tell a failure on the desktop).
+program=$build/padwatch
 
 cat >"$out/idle.vpad" <<'EOF'
 pad 2 6 0 0 bench pad
@@ -54,8 +57,9 @@ EOF
 
 base=(--workdir "$root/data" --env SDL_VIDEODRIVER=x11 --env SDL_AUDIODRIVER=dummy
       --env SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 --env BENCH_SEED="$seed")
-# SDL2's own defaults: the executable itself, with none of the launcher's settings.
-sdl2_defaults=(--unset SDL_RENDER_DRIVER --unset SDL_FRAMEBUFFER_ACCELERATION -- "$raw")
+# SDL2's own defaults, set explicitly, since the program fills in its own where they are unset:
+# the OpenGL renderer, SDL2's first choice on X11, and an accelerated window surface.
+sdl2_defaults=(--env SDL_RENDER_DRIVER=opengl --env SDL_FRAMEBUFFER_ACCELERATION=1 -- "$program")
 # The pads are vpad_preload's evdev pads, read by each library's own Linux driver.
 compat_vpad=(--env LD_PRELOAD="$vpad:$timing")
 classic_vpad=(--env LD_LIBRARY_PATH="$classic_lib" --env LD_PRELOAD="$vpad:$timing")
@@ -63,6 +67,7 @@ classic_vpad=(--env LD_LIBRARY_PATH="$classic_lib" --env LD_PRELOAD="$vpad:$timi
 # A run whose monitor fails to start is tried once more; both show in the output.
 run() {
   local label=$1; shift
+  [[ $label =~ ${ONLY:-.} ]] || return 0
   echo "== $label" >&2
   for attempt in 1 2; do
     if "$measure" --label "$label" --log "$out/$label.log" "$@" | tee -a "$results"; then
@@ -83,8 +88,8 @@ run_cpu() {
 for load in idle busy; do
   script=(--env VPAD_SCRIPT="$out/$load.vpad")
   run_cpu "compat-sdl2-defaults-$load" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" "${sdl2_defaults[@]}"
-  run_cpu "compat-launcher-$load" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" -- "$launch"
-  run_cpu "classic-launcher-$load" "${base[@]}" "${classic_vpad[@]}" "${script[@]}" -- "$launch"
+  run_cpu "compat-own-$load" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" -- "$program"
+  run_cpu "classic-own-$load" "${base[@]}" "${classic_vpad[@]}" "${script[@]}" -- "$program"
 done
 
 # The library's share: the same window and loop drawing nothing, then one 1 x 1
@@ -98,18 +103,20 @@ for updates in 0 1; do
 done
 
 latency=(--mode latency --timeout $((changes / 10 + 60)) --env BENCH_CHANGES="$changes" --env BENCH_GAP_MS=20,40)
-run compat-launcher-latency "${latency[@]}" --latency-out "$out/latency-compat.dat" "${base[@]}" \
-  "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" -- "$launch"
-run classic-launcher-latency "${latency[@]}" --latency-out "$out/latency-classic.dat" "${base[@]}" \
-  "${classic_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" -- "$launch"
+run compat-own-latency "${latency[@]}" --latency-out "$out/latency-compat.dat" "${base[@]}" \
+  "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" -- "$program"
+run classic-own-latency "${latency[@]}" --latency-out "$out/latency-classic.dat" "${base[@]}" \
+  "${classic_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" -- "$program"
 
-if ! command -v gnuplot >/dev/null; then
+if [ ! -s "$out/latency-compat.dat" ] || [ ! -s "$out/latency-classic.dat" ]; then
+  :  # no latency runs made, no plot
+elif ! command -v gnuplot >/dev/null; then
   as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends gnuplot-nox \
     >/dev/null 2>&1 || echo "gnuplot-nox could not be installed; no plot" >&2
 fi
-if command -v gnuplot >/dev/null; then
+if [ -s "$out/latency-compat.dat" ] && [ -s "$out/latency-classic.dat" ] && command -v gnuplot >/dev/null; then
   # Cumulative distributions: the share of changes shown within x ms.
   for name in compat classic; do
     for column in 1 2; do

@@ -21,6 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends from what the program links, as dpkg-shlibdeps finds it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# notify-send, which the launcher tells a failure with when started from a desktop menu.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libnotify-bin)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "game pad monitor showing directions and held buttons
 A small desktop joystick monitor. It opens a window with a picture of a
 game pad and marks, live, which way the monitored joystick's first two

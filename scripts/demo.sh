@@ -6,12 +6,12 @@
 # docs/demo.png (an animated PNG, assembled by apngasm) and docs/demo-still.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=${BUILD_DIR:-build}
+build_dir=${BUILD_DIR:-build-demo}
 pattern=$PWD/demo/pattern.txt
 
-scripts/install-deps.sh --test
-# The virtual pads come from the tests' preload library, so tests stay on.
-cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=ON >/dev/null
+scripts/install-deps.sh --demo
+# The virtual pads come from the tests' preload library, built without the tests.
+cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF -DPADWATCH_DEMO=ON >/dev/null
 cmake --build "$build_dir" --target padwatch vpad_preload >/dev/null
 # Sets padwatch_launch and padwatch_preload.
 # shellcheck source=/dev/null

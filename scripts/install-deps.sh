@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and running need; with --package
-# also those that making the Debian package needs, with --test everything the
-# tests need (the package's included). Does nothing when they are all present.
+# Installs the Debian 12 packages that building and running need; with --demo
+# also those that the demo's recording needs, with --package
+# those that making the Debian package needs, with --test everything the tests
+# need (the demo's and the package's included). Does nothing when they are all
+# present.
 set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config libpng-dev libstb-dev
   libsdl1.2-compat-dev libsdl-image1.2-dev
 )
+# apngasm for the recording (the virtual-pad preload needs only the kernel's input headers,
+# which come with the compiler's libc6-dev).
+demo_packages=(apngasm)
 package_packages=(dpkg-dev file)
 test_packages=(
   mmdebstrap lintian desktop-file-utils appstream man-db
-  libsdl2-dev libgtest-dev libbenchmark-dev zlib1g-dev
-  xvfb xdotool x11-apps libx11-dev apngasm
+  libgtest-dev libbenchmark-dev zlib1g-dev libsdl2-dev
+  xvfb xauth xdotool x11-apps x11-utils libx11-dev libnotify-bin dunst xsltproc
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind
 )
 
 packages=("${run_packages[@]}")
 case ${1:-} in
+  --demo) packages+=("${demo_packages[@]}") ;;
   --package) packages+=("${package_packages[@]}") ;;
-  --test) packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
+  --test) packages+=("${demo_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
   "") ;;
-  *) echo "usage: $0 [--package | --test]" >&2; exit 64 ;;
+  *) echo "usage: $0 [--demo | --package | --test]" >&2; exit 64 ;;
 esac
 
 missing=()

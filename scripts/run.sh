@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs what building and running need, builds the monitor without the
 # tests into build-run/ (or $BUILD_DIR) and starts it through the build tree's
-# launcher, which runs it among its pictures.
+# launcher, which runs it among its pictures. With no pad found it points to the
+# demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-run}
 scripts/install-deps.sh
 cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build_dir" --target padwatch padwatch_icons >/dev/null
-exec "$build_dir/padwatch-launch"
+status=0
+"$build_dir/padwatch-launch" || status=$?
+if [ "$status" -eq 2 ]; then
+  echo "No pad at hand? scripts/demo.sh runs the monitor with two virtual pads." >&2
+fi
+exit "$status"

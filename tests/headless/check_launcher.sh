@@ -29,14 +29,15 @@ STICK0] Joy Button 3 down
 STICK0] Joy Button 3 up"
 
 # run <case> <scenario> <last report line or "-"> [VAR=value...]: starts the
-# launcher in the other folder; once the last line is written, records the
-# program's environment, executable and folder, then asks it to quit.
+# launcher in the other folder, with no desktop (tests/window checks what it
+# shows on one); once the last line is written, records the program's
+# environment, executable and folder, then asks it to quit.
 run() {
     name=$1 scenario=$2 last=$3
     shift 3
     rm -f "$work/control"
     mkfifo "$work/control"
-    (cd "$work/elsewhere" && exec env -u SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS -u SDL_RENDER_DRIVER \
+    (cd "$work/elsewhere" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS -u SDL_RENDER_DRIVER \
         -u SDL_FRAMEBUFFER_ACCELERATION SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         LD_PRELOAD="$preload" VPAD_SCRIPT="$work/$scenario" VPAD_CONTROL="$work/control" "$@" "$launcher") \
         >"$work/$name.out" 2>"$work/$name.err" &

@@ -69,7 +69,7 @@ struct RunSpec {
     std::vector<std::pair<std::string, std::string>> env;   // added or replaced
     std::vector<std::string> unset;                         // removed from the inherited environment
     bool preload = true;      // LD_PRELOAD the virtual-pad library
-    bool headless = true;     // SDL_VIDEODRIVER=dummy, SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 (env wins)
+    bool headless = true;     // SDL_VIDEODRIVER=dummy (env wins)
     bool control = true;      // a VPAD_CONTROL FIFO (used by the asynchronous form)
     bool trace = false;       // set VPAD_TRACE and return the trace
     double timeoutSeconds = 30;

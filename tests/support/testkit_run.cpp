@@ -49,12 +49,9 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
                                           const std::string& scriptPath)
 {
     std::vector<std::pair<std::string, std::string>> set;
-    if (setup.headless) {
-        if (!HasEnv(setup, "SDL_VIDEODRIVER"))
-            set.emplace_back("SDL_VIDEODRIVER", "dummy");
-        if (!HasEnv(setup, "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS"))
-            set.emplace_back("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
-    }
+    // SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS stays the program's own default.
+    if (setup.headless && !HasEnv(setup, "SDL_VIDEODRIVER"))
+        set.emplace_back("SDL_VIDEODRIVER", "dummy");
     if (setup.preload)
         set.emplace_back("LD_PRELOAD", PreloadLibrary());
 #if defined(__SANITIZE_ADDRESS__)

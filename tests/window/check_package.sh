@@ -54,6 +54,9 @@ in_root apt-get update -q >"$work/apt.log" 2>&1 || fail "apt-get update in the r
 in_root apt-get install -y -q "$package" >>"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install $package failed"; }
 in_root dpkg-query -W -f="\${Status}\n" libsdl1.2debian | grep -q "install ok installed" ||
     fail "apt did not pick the classic libsdl1.2debian"
+# What the package recommends comes too: the launcher's notifier (here with no session bus to reach).
+in_root dpkg-query -W -f="\${Status}\n" libnotify-bin | grep -q "install ok installed" ||
+    fail "apt did not install the recommended libnotify-bin"
 
 # runs <case> <status> <expected report> [VAR=value...]: padwatch from PATH, from /.
 run() {

@@ -4,9 +4,14 @@ file(COPY ${SEEDS}/ DESTINATION ${WORK})
 if(NOT SECONDS)
   set(SECONDS 30)
 endif()
+# The fuzzer's output goes to LOG as it comes, so a caller can show its progress.
+if(NOT LOG)
+  set(LOG ${WORK}.log)
+endif()
 execute_process(
   COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${WORK}
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  RESULT_VARIABLE status OUTPUT_FILE ${LOG} ERROR_FILE ${LOG})
+file(READ ${LOG} output)
 message("${output}")
 string(REGEX MATCH "stat::number_of_executed_units: *([0-9]+)" _ "${output}")
 set(runs ${CMAKE_MATCH_1})

@@ -1,0 +1,57 @@
+#!/bin/sh
+# Runs CTest on two small trees with every outcome (tests/tools/summary_fixture)
+# and checks scripts/test-summary.sh's verdict on them, line for line, and its
+# exit status; and on a tree CTest left no record in.
+# Usage: check_test_summary.sh <source dir> <scratch dir>
+set -u
+source_dir=$1 scratch=$2
+summary=$source_dir/scripts/test-summary.sh
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+rm -rf "$scratch"
+for outcomes in good bad; do
+    tree=$scratch/$outcomes
+    cmake -S "$source_dir/tests/tools/summary_fixture" -B "$tree" -DOUTCOMES=$outcomes >/dev/null ||
+        { echo "FAIL: can't configure the $outcomes tree" >&2; exit 1; }
+    ctest --test-dir "$tree" --output-junit "$tree/test-results.xml" >/dev/null 2>&1
+done
+mkdir "$scratch/none"
+
+# check <case> <status> <expected output> <tree...>
+check() {
+    name=$1 want=$2 expected=$3
+    shift 3
+    (cd "$scratch" && "$summary" "$@") >"$scratch/$name.out" 2>&1
+    status=$?
+    [ "$status" -eq "$want" ] || fail "$name: exit status $status, expected $want"
+    [ "$(cat "$scratch/$name.out")" = "$expected" ] || fail "$name: the summary differs:
+$(cat "$scratch/$name.out")"
+}
+
+check all_good 0 "Test summary
+good: passed 1, failed 0, skipped 2
+1 passed, 0 failed, 2 skipped
+skipped in good: skips_by_status: no network to the apt mirror
+skipped in good: Pads/Gtest.Skips/two: needs sdl12-compat" good
+
+# A test CTest did not run for a failed fixture counts as failed, not skipped.
+check with_bad 1 "Test summary
+good: passed 1, failed 0, skipped 2
+bad: passed 1, failed 3, skipped 0
+  failed: fails
+  failed: sets_up
+  failed: needs_setup: Fixture dependency failed
+2 passed, 3 failed, 2 skipped
+skipped in good: skips_by_status: no network to the apt mirror
+skipped in good: Pads/Gtest.Skips/two: needs sdl12-compat" good bad
+
+check no_record 1 "Test summary
+good: passed 1, failed 0, skipped 2
+none: CTest left no record of its tests
+1 passed, 0 failed, 2 skipped
+skipped in good: skips_by_status: no network to the apt mirror
+skipped in good: Pads/Gtest.Skips/two: needs sdl12-compat" good none
+
+[ "$failures" -eq 0 ] && echo "test summary ok"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,183 @@
+#!/bin/sh
+# Starts the installed launcher as a desktop menu does (no terminal) and from a
+# terminal (a pty, through script), on an Xvfb with a session bus and the dunst
+# notification server, and checks what the user is shown: the last report line
+# of a failure in a notification, or in xmessage's window where no server
+# answers; nothing on success, when asked to end, or from a terminal, where the
+# launcher still becomes the program.
+# Usage: check_desktop_start.sh <installed launcher> <virtual pad preload library>
+set -u
+launcher=$1 preload=$2
+prefix=$(dirname "$(dirname "$launcher")")
+program=$prefix/libexec/padwatch/padwatch
+for tool in Xvfb dbus-daemon dbus-monitor dbus-send dunst notify-send xmessage xprop xdotool script; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh --test installs it)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid='' bus_pid='' monitor_pid='' dunst_pid=''
+cleanup() {
+    for pid in $dunst_pid $monitor_pid $bus_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# poll <tries of 0.05 s> <command...>: true once the command is.
+poll() {
+    tries=$1
+    shift
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.05
+    done
+}
+
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+export DISPLAY="$display"  # set by start_xvfb
+unset WAYLAND_DISPLAY
+
+# A session bus of our own, its Notify calls recorded, and a notification server on it.
+dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
+bus_pid=$!
+poll 100 grep -qs . "$work/bus" || { echo "FAIL: no session bus: $(cat "$work/bus.log")" >&2; exit 1; }
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
+dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
+monitor_pid=$!
+dunst >"$work/dunst.log" 2>&1 &
+dunst_pid=$!
+server_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | grep -q "boolean true"
+}
+poll 200 server_up || { echo "FAIL: dunst did not take the notification bus name: $(cat "$work/dunst.log")" >&2; exit 1; }
+poll 100 grep -qs "became a monitor\|NameAcquired" "$work/notify.log"
+
+# Summary and body of each Notify call, as "summary|body".
+notifications() {
+    awk '/member=Notify/ { n = 0; on = 1; next }
+         on { n++; sub(/^ *string "/, ""); sub(/"$/, "")
+              if (n == 4) summary = $0
+              if (n == 5) { print summary "|" $0; on = 0 } }' "$work/notify.log"
+}
+notified() { [ "$(notifications | wc -l)" -ge 1 ]; }
+
+cat >"$work/pad.txt" <<'SCENARIO'
+pad 2 6 0 0 Desktop Check Pad
+SCENARIO
+: >"$work/no_pad.txt"
+mkdir "$work/empty"
+
+# menu <case> <scenario> [VAR=value...]: the launcher with no terminal (standard input from
+# /dev/null, output and error into files), in the background; sets pid.
+menu() {
+    name=$1 scenario=$2
+    shift 2
+    rm -f "$work/control"
+    mkfifo "$work/control"
+    env SDL_AUDIODRIVER=dummy LD_PRELOAD="$preload" VPAD_SCRIPT="$work/$scenario" VPAD_CONTROL="$work/control" \
+        "$@" "$launcher" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
+    pid=$!
+}
+
+# ends <case> <status> <report>: waits for the launcher and checks its status and report.
+ends() {
+    wait "$pid"
+    status=$?
+    [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"
+    [ "$(cat "$work/$1.err")" = "$3" ] || fail "$1: report differs:
+$(cat "$work/$1.err")"
+}
+
+# (A terminal ends its lines with a carriage return.)
+described() { grep -qE "^Number of Balls: 0.?$" "$1" 2>/dev/null; }
+# Has the pad's program quit; the writer gives up after a while if no program reads.
+quit() { timeout 10 sh -c 'echo quit >"$1"' sh "$work/control" </dev/null >/dev/null 2>&1 & }
+pad_report='Joysticks:  1
+Opened Joystick 0
+Name: Desktop Check Pad
+Number of Axes: 2
+Number of Buttons: 6
+Number of Balls: 0'
+
+# A success tells nothing: the launcher, asked to end, has the program end and returns its status.
+menu asked_to_end pad.txt SDL_VIDEODRIVER=dummy
+poll 200 described "$work/asked_to_end.err" || fail "asked_to_end: the pad was never described"
+child=$(pgrep -P "$pid" -x padwatch)
+[ -n "$child" ] || fail "asked_to_end: no program under the launcher"
+kill -TERM "$pid"
+ends asked_to_end 0 "$pad_report"
+[ -z "$child" ] || ! kill -0 "$child" 2>/dev/null || fail "asked_to_end: the program outlived the launcher"
+
+# With neither tool on PATH the launcher becomes the program, as before.
+menu no_tool pad.txt SDL_VIDEODRIVER=dummy PATH="$work/empty"
+poll 200 described "$work/no_tool.err" || fail "no_tool: the pad was never described"
+[ "$(readlink "/proc/$pid/exe")" = "$program" ] || fail "no_tool: the launcher did not become the program"
+quit
+ends no_tool 0 "$pad_report"
+
+# terminal <case> <command>: the command on a pty of its own (script), the launcher as $launcher.
+# (A root without /dev/pts mounted has no pty to give: those cases are skipped there, and said.)
+terminal() {
+    launcher=$launcher preload=$preload VPAD_CONTROL="$work/control" SDL_AUDIODRIVER=dummy \
+        script -qefc "$2" "$work/$1.typescript" </dev/null >/dev/null 2>&1 &
+    pid=$!
+}
+# From a terminal nothing changes: no notification, and the launcher becomes the program.
+have_pty=yes
+script -qec true /dev/null </dev/null >/dev/null 2>&1 || have_pty=''
+if [ -n "$have_pty" ]; then
+    terminal terminal_no_pad "exec env LD_PRELOAD=\"\$preload\" VPAD_SCRIPT='$work/no_pad.txt' SDL_VIDEODRIVER=x11 \"\$launcher\""
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 2 ] || fail "terminal_no_pad: exit status $status, expected 2"
+    grep -q "No joysticks available." "$work/terminal_no_pad.typescript" ||
+        fail "terminal_no_pad: the terminal did not show the report: $(cat "$work/terminal_no_pad.typescript")"
+    rm -f "$work/control"
+    mkfifo "$work/control"
+    terminal terminal_exec "echo \$\$ >'$work/terminal.pid'; exec env LD_PRELOAD=\"\$preload\" VPAD_SCRIPT='$work/pad.txt' SDL_VIDEODRIVER=dummy \"\$launcher\""
+    poll 200 described "$work/terminal_exec.typescript" || fail "terminal_exec: the pad was never described"
+    [ "$(readlink "/proc/$(cat "$work/terminal.pid")/exe")" = "$program" ] ||
+        fail "terminal_exec: from a terminal the launcher did not become the program"
+    quit
+    wait "$pid" || fail "terminal_exec: exit status $?, expected 0"
+fi
+
+# No pad, from the menu: the window flashes up, and the notification says why. (Xvfb refuses
+# about one connection in 200: SDL then can't start, and the case is tried once more.)
+for attempt in 1 2; do
+    menu menu_no_pad no_pad.txt SDL_VIDEODRIVER=x11
+    wait "$pid"
+    status=$?
+    if [ "$status" -ne 255 ] || [ "$attempt" -eq 2 ]; then break; fi
+    echo "NOTE: menu_no_pad: SDL did not start ($(cat "$work/menu_no_pad.err")); trying once more" >&2
+    poll 100 notified && : >"$work/notify.log"
+done
+[ "$status" -eq 2 ] || fail "menu_no_pad: exit status $status, expected 2"
+[ "$(cat "$work/menu_no_pad.err")" = "No joysticks available." ] ||
+    fail "menu_no_pad: report differs: $(cat "$work/menu_no_pad.err")"
+poll 200 notified
+# Every case before sent its notification earlier, if any: this must be the only one.
+[ "$(notifications)" = "padwatch stopped|No joysticks available." ] ||
+    fail "expected one notification \"padwatch stopped|No joysticks available.\", got: $(notifications)"
+poll 100 xdotool search --onlyvisible --class Dunst >/dev/null || fail "menu_no_pad: dunst showed no window"
+
+# Where no notification server answers, xmessage shows the line.
+menu no_server no_pad.txt SDL_VIDEODRIVER=dummy DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
+ends no_server 2 "No joysticks available."
+if poll 200 xdotool search --onlyvisible --class Xmessage >"$work/xmessage.win"; then
+    window=$(head -n1 "$work/xmessage.win")
+    xprop -id "$window" WM_COMMAND | grep -qF '"padwatch stopped: No joysticks available."' ||
+        fail "no_server: xmessage shows $(xprop -id "$window" WM_COMMAND)"
+    xdotool windowkill "$window"
+else
+    fail "no_server: no xmessage window"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+[ -n "$have_pty" ] || { echo "SKIP: no pseudo-terminal here for the terminal cases (is /dev/pts mounted?)"; exit 77; }
+echo "desktop start ok"
