@@ -60,9 +60,9 @@ base=(--workdir "$root/data" --env SDL_VIDEODRIVER=x11 --env SDL_AUDIODRIVER=dum
 # SDL2's own defaults, set explicitly, since the program fills in its own where they are unset:
 # the OpenGL renderer, SDL2's first choice on X11, and an accelerated window surface.
 sdl2_defaults=(--env SDL_RENDER_DRIVER=opengl --env SDL_FRAMEBUFFER_ACCELERATION=1 -- "$program")
-compat_vpad=(--env LD_PRELOAD="$vpad:$timing" --env BENCH_PAD=virtual)
-compat_standin=(--env LD_PRELOAD="$timing" --env BENCH_PAD=standin)
-classic_standin=(--env LD_LIBRARY_PATH="$classic_lib" --env LD_PRELOAD="$timing" --env BENCH_PAD=standin)
+# The pads are vpad_preload's evdev pads, read by each library's own Linux driver.
+compat_vpad=(--env LD_PRELOAD="$vpad:$timing")
+classic_vpad=(--env LD_LIBRARY_PATH="$classic_lib" --env LD_PRELOAD="$vpad:$timing")
 
 # A run whose monitor fails to start is tried once more; both show in the output.
 run() {
@@ -86,12 +86,10 @@ run_cpu() {
 }
 
 for load in idle busy; do
-  if [ "$load" = busy ]; then every=(--env BENCH_EVERY_FRAME=1); else every=(); fi
   script=(--env VPAD_SCRIPT="$out/$load.vpad")
   run_cpu "compat-sdl2-defaults-$load" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" "${sdl2_defaults[@]}"
   run_cpu "compat-own-$load" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" -- "$program"
-  run_cpu "compat-own-standin-$load" "${base[@]}" "${compat_standin[@]}" "${every[@]}" -- "$program"
-  run_cpu "classic-standin-$load" "${base[@]}" "${classic_standin[@]}" "${every[@]}" -- "$program"
+  run_cpu "classic-own-$load" "${base[@]}" "${classic_vpad[@]}" "${script[@]}" -- "$program"
 done
 
 # The library's share: the same window and loop drawing nothing, then one 1 x 1
@@ -107,8 +105,8 @@ done
 latency=(--mode latency --timeout $((changes / 10 + 60)) --env BENCH_CHANGES="$changes" --env BENCH_GAP_MS=20,40)
 run compat-own-latency "${latency[@]}" --latency-out "$out/latency-compat.dat" "${base[@]}" \
   "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" -- "$program"
-run classic-standin-latency "${latency[@]}" --latency-out "$out/latency-classic.dat" "${base[@]}" \
-  "${classic_standin[@]}" -- "$program"
+run classic-own-latency "${latency[@]}" --latency-out "$out/latency-classic.dat" "${base[@]}" \
+  "${classic_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" -- "$program"
 
 if [ ! -s "$out/latency-compat.dat" ] || [ ! -s "$out/latency-classic.dat" ]; then
   :  # no latency runs made, no plot

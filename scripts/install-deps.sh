@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and running need; with --demo
-# also those that the demo's virtual pads and its recording need, with --package
+# also those that the demo's recording needs, with --package
 # those that making the Debian package needs, with --test everything the tests
 # need (the demo's and the package's included). Does nothing when they are all
 # present.
@@ -10,12 +10,13 @@ run_packages=(
   cmake ninja-build g++ pkg-config libpng-dev libstb-dev
   libsdl1.2-compat-dev libsdl-image1.2-dev
 )
-# SDL2's headers for the virtual-pad preload, apngasm for the recording.
-demo_packages=(libsdl2-dev apngasm)
+# apngasm for the recording (the virtual-pad preload needs only the kernel's input headers,
+# which come with the compiler's libc6-dev).
+demo_packages=(apngasm)
 package_packages=(build-essential debhelper dpkg-dev)
 test_packages=(
   mmdebstrap autopkgtest lintian blhc desktop-file-utils appstream man-db
-  libgtest-dev libbenchmark-dev zlib1g-dev
+  libgtest-dev libbenchmark-dev zlib1g-dev libsdl2-dev
   xvfb xauth xdotool x11-apps x11-utils libx11-dev libnotify-bin dunst xsltproc
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind
 )

@@ -129,7 +129,10 @@ struct Sample {
 TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
 {
     constexpr long PERIODS = 200;      // 200,000 frames
-    constexpr long WARM_PERIODS = 10;  // samples before this are warm-up
+    // Samples before this are warm-up. Under ASan, with classic SDL's own driver opening and
+    // closing the devices, the allocator takes some 60 periods to reach its plateau (measured:
+    // 16.1 MB at period 10, 16.9 MB from period 60 to 200, flat).
+    const long WARM_PERIODS = SanitizerBuild() ? 80 : 10;
     RunSpec setup;
     setup.scenario = std::string("pad 2 6 0 0 Soak Zero\npad 2 6 0 0 Soak One\nloop ") + std::to_string(PERIOD) +
                     "\n" + SoakPeriod();
@@ -193,7 +196,7 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
         peakFds = std::max(peakFds, s.descriptors);
     }
     const Sample last = samples.back();
-    // Page and allocator noise; 128 kB over some 3,400 openings is under 40 bytes each.
+    // Page and allocator noise; 128 kB over some 3,400 openings (1,900 under ASan) is under 70 bytes each.
     constexpr long SLACK_KB = 128;
     EXPECT_LE(peakKb - warm.rssKb, SLACK_KB) << "resident memory grew from " << warm.rssKb << " to " << peakKb << " kB";
     EXPECT_EQ(peakFds, warm.descriptors) << "open descriptors grew";

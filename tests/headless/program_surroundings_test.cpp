@@ -25,10 +25,11 @@ const std::string DROP_NOTICE_END = " lines of the report: its reader fell behin
 const std::vector<std::string> NORMAL_END = {"eventstate 1", "open 0", "close 0", "free 0", "free 1", "free 2",
                                              "quit"};
 
-// Every frame presses or releases all 32 buttons: 32 report lines a frame, for ever.
+// Every frame presses or releases all 32 buttons: 32 report lines a frame, for ever. (Two axes,
+// untouched: the Linux drivers take no device without ABS_X and ABS_Y for a joystick.)
 std::string FloodScenario()
 {
-    std::string scenario = "pad 0 " + std::to_string(FLOOD_BUTTONS) + " 0 0 " + FLOOD_NAME + "\nloop 2\n";
+    std::string scenario = "pad 2 " + std::to_string(FLOOD_BUTTONS) + " 0 0 " + FLOOD_NAME + "\nloop 2\n";
     for (int frame = 1; frame <= 2; ++frame)
         for (int b = 0; b < FLOOD_BUTTONS; ++b)
             scenario += "at " + std::to_string(frame) + " button 0 " + std::to_string(b) + (frame == 1 ? " 1\n" : " 0\n");
@@ -37,7 +38,7 @@ std::string FloodScenario()
 
 std::string FloodHeader()
 {
-    return CountLine(1) + OpenedLines(0, FLOOD_NAME, 0, FLOOD_BUTTONS, 0);
+    return CountLine(1) + OpenedLines(0, FLOOD_NAME, 2, FLOOD_BUTTONS, 0);
 }
 
 // The n-th button line of the flood (from 0).

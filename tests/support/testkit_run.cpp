@@ -62,6 +62,8 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
     if (!scriptPath.empty())
         set.emplace_back("VPAD_SCRIPT", scriptPath);
     set.emplace_back("VPAD_STATUS", running.statusPath);
+    // A run that is killed leaves its /dev/input stand-in behind: keep it in the scratch folder.
+    set.emplace_back("VPAD_INPUT_PARENT", running.scratchDir);
     if (!running.controlPath.empty())
         set.emplace_back("VPAD_CONTROL", running.controlPath);
     if (!running.tracePath.empty())

@@ -1,11 +1,14 @@
 #include "vpad_script.h"
 
+#include <linux/input.h>
+
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <sstream>
+
+#include "evdev_codes.h"
+#include "vpad_profile.h"
+#include "vpad_words.h"
 
 namespace {
 
@@ -13,47 +16,8 @@ constexpr long AXIS_MIN = -32768;
 constexpr long AXIS_MAX = 32767;
 constexpr long HAT_MAX = 15;        // SDL's hat bits: up 1, right 2, down 4, left 8
 constexpr long NUMBER_MAX = 255;    // SDL 1.2 events carry 8-bit numbers
-constexpr long KEY_MAX = 65535;
+constexpr long KEY_SYMBOL_MAX = 65535;
 constexpr long PARTS_MAX = 255;
-
-bool ToLong(const std::string& word, long low, long high, long& out)
-{
-    if (word.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(word.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high)
-        return false;
-    out = value;
-    return true;
-}
-
-std::vector<std::string> Words(const std::string& line)
-{
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
-// The text after the first `skip` words, outer blanks removed.
-std::string Rest(const std::string& line, int skip)
-{
-    std::size_t at = 0;
-    for (int i = 0; i < skip; ++i) {
-        at = line.find_first_not_of(" \t", at);
-        at = line.find_first_of(" \t", at);
-        if (at == std::string::npos)
-            return "";
-    }
-    const std::size_t begin = line.find_first_not_of(" \t", at);
-    if (begin == std::string::npos)
-        return "";
-    const std::size_t end = line.find_last_not_of(" \t\r");
-    return line.substr(begin, end - begin + 1);
-}
 
 bool Fail(std::string& error, const std::string& why)
 {
@@ -69,9 +33,13 @@ struct Operation {
 
 constexpr Operation OPERATIONS[] = {
     {"button", VpadOp::Button, 3}, {"axis", VpadOp::Axis, 3}, {"hat", VpadOp::Hat, 3},
-    {"detach", VpadOp::Detach, 1}, {"quit", VpadOp::Quit, 0}, {"key", VpadOp::Key, 1},
-    {"snap", VpadOp::Snap, -1},    {"sync", VpadOp::Sync, -1},
+    {"detach", VpadOp::Unplug, 1}, {"unplug", VpadOp::Unplug, 1}, {"plug", VpadOp::Plug, 1},
+    {"evkey", VpadOp::EvKey, 3},   {"evabs", VpadOp::EvAbs, 3},   {"quit", VpadOp::Quit, 0},
+    {"key", VpadOp::Key, 1},       {"snap", VpadOp::Snap, -1},    {"sync", VpadOp::Sync, -1},
 };
+
+constexpr const char* KEY_PREFIXES[] = {"KEY_", "BTN_", nullptr};
+constexpr const char* ABS_PREFIXES[] = {"ABS_", nullptr};
 
 bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand& command, std::string& error)
 {
@@ -79,26 +47,43 @@ bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand&
     const long padMax = INT_MAX;
     switch (op) {
     case VpadOp::Button:
-        if (!ToLong(words[1], 0, padMax, n[0]) || !ToLong(words[2], 0, NUMBER_MAX, n[1]) ||
-            !ToLong(words[3], 0, 1, n[2]))
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !VpadNumber(words[2], 0, NUMBER_MAX, n[1]) ||
+            !VpadNumber(words[3], 0, 1, n[2]))
             return Fail(error, "button wants <pad> <0..255> <0|1>");
         break;
     case VpadOp::Axis:
-        if (!ToLong(words[1], 0, padMax, n[0]) || !ToLong(words[2], 0, NUMBER_MAX, n[1]) ||
-            !ToLong(words[3], AXIS_MIN, AXIS_MAX, n[2]))
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !VpadNumber(words[2], 0, NUMBER_MAX, n[1]) ||
+            !VpadNumber(words[3], AXIS_MIN, AXIS_MAX, n[2]))
             return Fail(error, "axis wants <pad> <0..255> <-32768..32767>");
         break;
     case VpadOp::Hat:
-        if (!ToLong(words[1], 0, padMax, n[0]) || !ToLong(words[2], 0, NUMBER_MAX, n[1]) ||
-            !ToLong(words[3], 0, HAT_MAX, n[2]))
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !VpadNumber(words[2], 0, NUMBER_MAX, n[1]) ||
+            !VpadNumber(words[3], 0, HAT_MAX, n[2]))
             return Fail(error, "hat wants <pad> <0..255> <0..15>");
         break;
-    case VpadOp::Detach:
-        if (!ToLong(words[1], 0, padMax, n[0]))
-            return Fail(error, "detach wants <pad>");
+    case VpadOp::Unplug:
+    case VpadOp::Plug:
+        if (!VpadNumber(words[1], 0, padMax, n[0]))
+            return Fail(error, words[0] + " wants <pad>");
         break;
+    case VpadOp::EvKey: {
+        int code = 0;
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], KEY_PREFIXES, KEY_MAX, code) ||
+            !VpadNumber(words[3], 0, 2, n[2]))
+            return Fail(error, "evkey wants <pad> <KEY_ or BTN_ name, or code> <0|1|2>");
+        n[1] = code;
+        break;
+    }
+    case VpadOp::EvAbs: {
+        int code = 0;
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], ABS_PREFIXES, ABS_MAX, code) ||
+            !VpadNumber(words[3], INT_MIN, INT_MAX, n[2]))
+            return Fail(error, "evabs wants <pad> <ABS_ name, or code> <value>");
+        n[1] = code;
+        break;
+    }
     case VpadOp::Key:
-        if (!ToLong(words[1], 0, KEY_MAX, n[1]))
+        if (!VpadNumber(words[1], 0, KEY_SYMBOL_MAX, n[1]))
             return Fail(error, "key wants a key symbol number 0..65535");
         break;
     default:
@@ -110,35 +95,50 @@ bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand&
     return true;
 }
 
-// A pad's name may carry any byte but NUL as \xHH, and a backslash as \\.
-bool UnescapeName(const std::string& text, std::string& name)
+constexpr const char* NAME_ESCAPES = "a pad's name takes only \\xHH (not 00) and \\\\ escapes";
+
+// `pad <axes> <buttons> <hats> <balls> <name...>` or `profile <stem> [name...]`, after any `later`.
+bool ParsePadLine(const std::string& line, const std::vector<std::string>& words, std::size_t first,
+                  VpadPadSpec& pad, std::string& error)
 {
-    name.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            name += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
-            name += '\\';
-            ++i;
-        } else if (i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
-                   std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
-            const char byte = static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-            if (byte == '\0')
-                return false;
-            name += byte;
-            i += 3;
-        } else {
-            return false;
-        }
+    const int skip = static_cast<int>(first);
+    if (words[first] == "profile") {
+        if (words.size() < first + 2)
+            return Fail(error, "profile wants <stem> [name...]");
+        pad.profile = words[first + 1];
+        if (pad.profile.find_first_of("/.") != std::string::npos)
+            return Fail(error, "a profile stem is a file name without folder or extension");
+        if (!VpadUnescape(VpadRest(line, skip + 2), pad.name))
+            return Fail(error, NAME_ESCAPES);
+        return true;
     }
-    return true;
+    long n[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        if (words.size() <= first + i + 1 || !VpadNumber(words[first + i + 1], 0, PARTS_MAX, n[i]))
+            return Fail(error, "pad wants <axes> <buttons> <hats> <balls> <name...>");
+    pad.axes = static_cast<int>(n[0]);
+    pad.buttons = static_cast<int>(n[1]);
+    pad.hats = static_cast<int>(n[2]);
+    pad.balls = static_cast<int>(n[3]);
+    if (!VpadUnescape(VpadRest(line, skip + 5), pad.name))
+        return Fail(error, NAME_ESCAPES);
+    if (pad.name.empty())
+        return Fail(error, "pad wants a name");
+    PadProfile shape;
+    return PlainPadProfile(pad.axes, pad.buttons, pad.hats, pad.balls, pad.name, shape, error);
 }
 
 }  // namespace
 
+bool IsVpadPadCommand(const VpadCommand& c)
+{
+    return c.op == VpadOp::Button || c.op == VpadOp::Axis || c.op == VpadOp::Hat || c.op == VpadOp::Unplug ||
+           c.op == VpadOp::Plug || c.op == VpadOp::EvKey || c.op == VpadOp::EvAbs;
+}
+
 bool ParseVpadCommand(const std::string& line, VpadCommand& command, std::string& error)
 {
-    const std::vector<std::string> words = Words(line);
+    const std::vector<std::string> words = VpadWords(line);
     if (words.empty())
         return Fail(error, "empty command");
     for (const Operation& operation : OPERATIONS) {
@@ -147,7 +147,7 @@ bool ParseVpadCommand(const std::string& line, VpadCommand& command, std::string
         command = VpadCommand{};
         command.op = operation.op;
         if (operation.numbers < 0) {
-            command.text = Rest(line, 1);
+            command.text = VpadRest(line, 1);
             if (command.text.empty())
                 return Fail(error, words[0] + " wants an argument");
             return true;
@@ -168,35 +168,33 @@ bool ParseVpadScenario(const std::string& text, VpadScenario& scenario, std::str
     for (std::string raw; std::getline(in, raw);) {
         ++number;
         const std::string line = raw.substr(0, raw.find('#'));
-        const std::vector<std::string> words = Words(line);
+        const std::vector<std::string> words = VpadWords(line);
         if (words.empty())
             continue;
         const std::string where = "line " + std::to_string(number) + ": ";
-        if (words[0] == "pad") {
-            long n[4];
-            for (int i = 0; i < 4; ++i)
-                if (static_cast<int>(words.size()) <= i + 1 || !ToLong(words[i + 1], 0, PARTS_MAX, n[i]))
-                    return Fail(error, where + "pad wants <axes> <buttons> <hats> <balls> <name...>");
-            VpadPadSpec pad{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]),
-                            static_cast<int>(n[3]), ""};
-            if (!UnescapeName(Rest(line, 5), pad.name))
-                return Fail(error, where + "a pad's name takes only \\xHH (not 00) and \\\\ escapes");
-            if (pad.name.empty())
-                return Fail(error, where + "pad wants a name");
+        const bool later = words[0] == "later";
+        const std::size_t first = later ? 1 : 0;
+        if (words.size() > first && (words[first] == "pad" || words[first] == "profile")) {
+            VpadPadSpec pad;
+            pad.later = later;
+            if (!ParsePadLine(line, words, first, pad, why))
+                return Fail(error, where + why);
             scenario.pads.push_back(pad);
+        } else if (later) {
+            return Fail(error, where + "later wants a pad or profile line");
         } else if (words[0] == "refuse") {
             long index = 0;
-            if (words.size() != 2 || !ToLong(words[1], 0, INT_MAX, index))
+            if (words.size() != 2 || !VpadNumber(words[1], 0, INT_MAX, index))
                 return Fail(error, where + "refuse wants <index>");
             scenario.refused.push_back(static_cast<int>(index));
         } else if (words[0] == "loop") {
-            if (words.size() != 2 || !ToLong(words[1], 1, LONG_MAX, scenario.loop))
+            if (words.size() != 2 || !VpadNumber(words[1], 1, LONG_MAX, scenario.loop))
                 return Fail(error, where + "loop wants a period of at least 1 frame");
         } else if (words[0] == "at") {
             VpadTimed timed;
-            if (words.size() < 3 || !ToLong(words[1], 0, LONG_MAX, timed.frame))
+            if (words.size() < 3 || !VpadNumber(words[1], 0, LONG_MAX, timed.frame))
                 return Fail(error, where + "at wants <frame> <command>");
-            if (!ParseVpadCommand(Rest(line, 2), timed.command, why))
+            if (!ParseVpadCommand(VpadRest(line, 2), timed.command, why))
                 return Fail(error, where + why);
             scenario.timeline.push_back(timed);
         } else {
@@ -205,9 +203,7 @@ bool ParseVpadScenario(const std::string& text, VpadScenario& scenario, std::str
     }
     for (const VpadTimed& timed : scenario.timeline) {
         const VpadCommand& c = timed.command;
-        const bool onPad = c.op == VpadOp::Button || c.op == VpadOp::Axis || c.op == VpadOp::Hat ||
-                           c.op == VpadOp::Detach;
-        if (onPad && c.pad >= static_cast<int>(scenario.pads.size()))
+        if (IsVpadPadCommand(c) && c.pad >= static_cast<int>(scenario.pads.size()))
             return Fail(error, "pad " + std::to_string(c.pad) + " is used but not declared");
         if (scenario.loop > 0 && timed.frame > scenario.loop)
             return Fail(error, "frame " + std::to_string(timed.frame) + " lies beyond the loop period");
