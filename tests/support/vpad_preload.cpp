@@ -1,7 +1,8 @@
-// LD_PRELOAD library for the unchanged program: attaches scripted SDL2 virtual
-// pads before SDL 1.2 enumerates joysticks, replays a frame timeline and live
-// control commands, takes snapshots and writes a timing trace. The interface
-// is described in README.md beside this file.
+// LD_PRELOAD library for the unchanged program: plugs scripted evdev pads in
+// before SDL enumerates joysticks (SDL's own Linux driver reads them, see
+// vpad_evdev.h), replays a frame timeline and live control commands, takes
+// snapshots and writes a timing trace. The interface is described in README.md
+// beside this file.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,10 +22,10 @@
 #include "picture_read.h"
 #include "png_writer.h"
 #include "testkit_files.h"
+#include "vpad_evdev.h"
 #include "vpad_next.h"
+#include "vpad_profile.h"
 #include "vpad_script.h"
-#include "vpad_sdl2.h"
-#include "vpad_standin.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ constexpr std::size_t CONTROL_BUFFER_BYTES = 4096;
 constexpr int MAX_PENDING = 64;
 
 VpadScenario scenario;
-bool standin = false;   // the pads live inside SDL 1.2, which has no SDL2 under it
 long frameCount = 0;
 Uint32 delayOverride = 0;
 bool delayOverridden = false;
@@ -87,6 +87,7 @@ void FlushFiles()
 {
     Trace("error %lld %s\n", NowNs(), why.c_str());
     FlushFiles();
+    EvdevStop();
     std::fprintf(stderr, "vpad: %s\n", why.c_str());
     _exit(VPAD_FAILURE_STATUS);
 }
@@ -127,36 +128,48 @@ void Queue(std::string* slots, int& count, const std::string& text, const char* 
     slots[count++] = text;
 }
 
-bool IsPadCommand(const VpadCommand& c)
+// A hat's SDL bits (up 1, right 2, down 4, left 8) as the two axes a kernel hat has.
+void HatAxes(int bits, int& x, int& y)
 {
-    return c.op == VpadOp::Button || c.op == VpadOp::Axis || c.op == VpadOp::Hat || c.op == VpadOp::Detach;
+    x = ((bits & 2) != 0 ? 1 : 0) - ((bits & 8) != 0 ? 1 : 0);
+    y = ((bits & 4) != 0 ? 1 : 0) - ((bits & 1) != 0 ? 1 : 0);
 }
 
-void ApplyPadCommand(const VpadCommand& c)
+bool ApplyPadCommand(const VpadCommand& c)
 {
-    bool done = false;
+    const PadProfile* profile = EvdevPadProfile(c.pad);
+    if (profile == nullptr)
+        return false;
     switch (c.op) {
-    case VpadOp::Button:
-        done = standin ? StandinSetButton(c.pad, c.number, c.value) : Sdl2SetButton(c.pad, c.number, c.value);
-        break;
-    case VpadOp::Axis:
-        done = standin ? StandinSetAxis(c.pad, c.number, c.value) : Sdl2SetAxis(c.pad, c.number, c.value);
-        break;
-    case VpadOp::Hat:
-        done = standin ? StandinSetHat(c.pad, c.number, c.value) : Sdl2SetHat(c.pad, c.number, c.value);
-        break;
-    case VpadOp::Detach: done = standin ? StandinDetachPad(c.pad) : Sdl2DetachPad(c.pad); break;
-    default: break;
+    case VpadOp::Button: {
+        const int code = PadButtonCode(*profile, c.number);
+        return code >= 0 && EvdevKey(c.pad, code, c.value);
     }
-    if (!done)
-        Trace("error %lld pad command refused (pad %d, number %d, value %d)\n", NowNs(), c.pad, c.number,
-              c.value);
+    case VpadOp::Axis: {
+        const int code = PadAxisCode(*profile, c.number);
+        return code >= 0 && EvdevAbs(c.pad, code, c.value);
+    }
+    case VpadOp::Hat: {
+        const int code = PadHatCode(*profile, c.number);
+        int x = 0;
+        int y = 0;
+        HatAxes(c.value, x, y);
+        return code >= 0 && EvdevAbs(c.pad, code, x) && EvdevAbs(c.pad, code + 1, y);
+    }
+    case VpadOp::EvKey: return EvdevKey(c.pad, c.number, c.value);
+    case VpadOp::EvAbs: return EvdevAbs(c.pad, c.number, c.value);
+    case VpadOp::Unplug: return EvdevUnplug(c.pad);
+    case VpadOp::Plug: return EvdevPlug(c.pad);
+    default: return false;
+    }
 }
 
 void Apply(const VpadCommand& c)
 {
-    if (IsPadCommand(c)) {
-        ApplyPadCommand(c);
+    if (IsVpadPadCommand(c)) {
+        if (!ApplyPadCommand(c))
+            Trace("error %lld pad command refused (pad %d, number %d, value %d)\n", NowNs(), c.pad, c.number,
+                  c.value);
         return;
     }
     switch (c.op) {
@@ -175,7 +188,7 @@ void ApplyFrame(long frame, bool padCommands, bool otherCommands)
                                         [](const VpadTimed& timed, long f) { return timed.frame < f; });
     for (auto it = first; it != scenario.timeline.end() && it->frame == frame; ++it) {
         const VpadTimed& timed = *it;
-        const bool pad = IsPadCommand(timed.command);
+        const bool pad = IsVpadPadCommand(timed.command);
         if ((pad && padCommands) || (!pad && otherCommands))
             Apply(timed.command);
     }
@@ -265,33 +278,46 @@ void Setup()
     }
     if (const char* path = std::getenv("VPAD_CONTROL"))
         OpenControl(path);
-    const char* backend = std::getenv("VPAD_BACKEND");
-    if (backend == nullptr || *backend == '\0')
-        standin = !Sdl2AlreadyLoaded();
-    else if (std::strcmp(backend, "standin") == 0)
-        standin = true;
-    else if (std::strcmp(backend, "sdl2") != 0)
-        Die(std::string("bad VPAD_BACKEND '") + backend + "'");
-    Trace("pads %lld %s\n", NowNs(), standin ? "standin" : "sdl2");
+    // No udev daemon runs here, so only /dev/input's own change notifications can tell SDL2 of
+    // plugs and unplugs; SDL2 takes those with udev off.
+    setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 0);
+    std::string error;
+    if (!EvdevStart(error))
+        Die(error);
+    Trace("pads %lld evdev %s\n", NowNs(), EvdevFolder().c_str());
     std::atexit(FlushFiles);
+    std::atexit(EvdevStop);
 }
 
-void AttachPads()
+std::string PadsFolder()
 {
-    const char* error = "";
-    // The stand-in answers for joysticks even with no pads, so a real device never shows.
-    if (standin && !StandinJoystickInit(error))
-        Die(std::string("stand-in joystick init: ") + error);
-    if (scenario.pads.empty())
-        return;
-    if (!standin && !Sdl2JoystickInit(error))
-        Die(std::string("SDL2 joystick init: ") + error);
+    const char* folder = std::getenv("VPAD_PADS");
+    return folder != nullptr && *folder != '\0' ? folder : VPAD_PADS_DIR;
+}
+
+void PlugPads()
+{
     for (const VpadPadSpec& pad : scenario.pads) {
-        const bool attached = standin ? StandinAttachPad(pad.axes, pad.buttons, pad.hats, pad.name.c_str(), error)
-                                      : Sdl2AttachPad(pad.axes, pad.buttons, pad.hats, pad.name.c_str(), error);
-        if (!attached)
-            Die("attaching pad '" + pad.name + "': " + error);
+        PadProfile profile;
+        std::string error;
+        if (pad.profile.empty()) {
+            if (!PlainPadProfile(pad.axes, pad.buttons, pad.hats, pad.balls, pad.name, profile, error))
+                Die("pad '" + pad.name + "': " + error);
+        } else {
+            const std::string path = PadsFolder() + "/" + pad.profile + ".pad";
+            std::string text;
+            if (!ReadFile(path, text))
+                Die("can't read profile " + path);
+            if (!ParsePadProfile(text, profile, error))
+                Die(path + ": " + error);
+            if (!pad.name.empty())
+                profile.name = pad.name;
+        }
+        if (!EvdevAddPad(profile, !pad.later, error))
+            Die(error);
     }
+    for (int index : scenario.refused)
+        EvdevRefuse(index);
 }
 
 }  // namespace
@@ -305,10 +331,12 @@ int SDL_Init(Uint32 flags)
     if (!setUp) {
         setUp = true;
         Setup();
-        AttachPads();
+        PlugPads();
         ApplyFrame(0, true, false);
+        EvdevFlush();
     }
     const int result = real(flags);
+    EvdevScanDone();
     // Events can only be queued once SDL 1.2 is up.
     if (result >= 0)
         ApplyFrame(0, false, true);
@@ -360,9 +388,6 @@ int SDL_Flip(SDL_Surface* screen)
 int SDL_PollEvent(SDL_Event* event)
 {
     VPAD_REAL(SDL_PollEvent);
-    // Where SDL reads its devices: the stand-in's changes join the queue behind what is there.
-    if (standin)
-        StandinPump();
     const int result = real(event);
     if (result != 0 && event != nullptr)
         Trace("poll %lld %d\n", NowNs(), event->type);
@@ -391,6 +416,7 @@ void SDL_Delay(Uint32 ms)
         frame = (frameCount - 1) % scenario.loop + 1;
     ApplyFrame(frame, true, true);
     ReadControl();
+    EvdevFlush();
 
     for (int i = 0; i < pendingSyncCount && armedSyncCount < MAX_PENDING; ++i)
         armedSyncs[armedSyncCount++] = pendingSyncs[i];
@@ -402,14 +428,7 @@ void SDL_Delay(Uint32 ms)
 SDL_Joystick* SDL_JoystickOpen(int index)
 {
     VPAD_REAL(SDL_JoystickOpen);
-    SDL_Joystick* opened = nullptr;
-    bool refused = false;
-    for (int number : scenario.refused)
-        refused = refused || number == index;
-    if (refused)
-        SDL_SetError("Joystick %d refused by the test", index);
-    else
-        opened = standin ? StandinOpen(index) : real(index);
+    SDL_Joystick* opened = real(index);
     Trace("open %lld %d %p\n", NowNs(), index, static_cast<void*>(opened));
     return opened;
 }
@@ -419,8 +438,7 @@ void SDL_JoystickClose(SDL_Joystick* joystick)
 {
     VPAD_REAL(SDL_JoystickClose);
     Trace("close %lld %p\n", NowNs(), static_cast<void*>(joystick));
-    if (!StandinClose(joystick))
-        real(joystick);
+    real(joystick);
 }
 
 int SDL_JoystickEventState(int state)
@@ -450,15 +468,6 @@ void SDL_Quit(void)
     VPAD_REAL(SDL_Quit);
     Trace("quit %lld\n", NowNs());
     real();
-}
-
-int SDL_JoystickNumBalls(SDL_Joystick* joystick)
-{
-    VPAD_REAL(SDL_JoystickNumBalls);
-    const int index = joystick != nullptr ? SDL_JoystickIndex(joystick) : -1;
-    if (index >= 0 && index < static_cast<int>(scenario.pads.size()))
-        return scenario.pads[index].balls;
-    return real(joystick);
 }
 
 }  // extern "C"

@@ -1,10 +1,15 @@
 #include "vpad_script.h"
 
+#include <linux/input.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <sstream>
+
+#include "evdev_codes.h"
+#include "vpad_profile.h"
 
 namespace {
 
@@ -12,7 +17,7 @@ constexpr long AXIS_MIN = -32768;
 constexpr long AXIS_MAX = 32767;
 constexpr long HAT_MAX = 15;        // SDL's hat bits: up 1, right 2, down 4, left 8
 constexpr long NUMBER_MAX = 255;    // SDL 1.2 events carry 8-bit numbers
-constexpr long KEY_MAX = 65535;
+constexpr long KEY_SYMBOL_MAX = 65535;
 constexpr long PARTS_MAX = 255;
 
 bool ToLong(const std::string& word, long low, long high, long& out)
@@ -68,9 +73,13 @@ struct Operation {
 
 constexpr Operation OPERATIONS[] = {
     {"button", VpadOp::Button, 3}, {"axis", VpadOp::Axis, 3}, {"hat", VpadOp::Hat, 3},
-    {"detach", VpadOp::Detach, 1}, {"quit", VpadOp::Quit, 0}, {"key", VpadOp::Key, 1},
-    {"snap", VpadOp::Snap, -1},    {"sync", VpadOp::Sync, -1},
+    {"detach", VpadOp::Unplug, 1}, {"unplug", VpadOp::Unplug, 1}, {"plug", VpadOp::Plug, 1},
+    {"evkey", VpadOp::EvKey, 3},   {"evabs", VpadOp::EvAbs, 3},   {"quit", VpadOp::Quit, 0},
+    {"key", VpadOp::Key, 1},       {"snap", VpadOp::Snap, -1},    {"sync", VpadOp::Sync, -1},
 };
+
+constexpr const char* KEY_PREFIXES[] = {"KEY_", "BTN_", nullptr};
+constexpr const char* ABS_PREFIXES[] = {"ABS_", nullptr};
 
 bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand& command, std::string& error)
 {
@@ -92,12 +101,29 @@ bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand&
             !ToLong(words[3], 0, HAT_MAX, n[2]))
             return Fail(error, "hat wants <pad> <0..255> <0..15>");
         break;
-    case VpadOp::Detach:
+    case VpadOp::Unplug:
+    case VpadOp::Plug:
         if (!ToLong(words[1], 0, padMax, n[0]))
-            return Fail(error, "detach wants <pad>");
+            return Fail(error, words[0] + " wants <pad>");
         break;
+    case VpadOp::EvKey: {
+        int code = 0;
+        if (!ToLong(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], KEY_PREFIXES, KEY_MAX, code) ||
+            !ToLong(words[3], 0, 2, n[2]))
+            return Fail(error, "evkey wants <pad> <KEY_ or BTN_ name, or code> <0|1|2>");
+        n[1] = code;
+        break;
+    }
+    case VpadOp::EvAbs: {
+        int code = 0;
+        if (!ToLong(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], ABS_PREFIXES, ABS_MAX, code) ||
+            !ToLong(words[3], INT_MIN, INT_MAX, n[2]))
+            return Fail(error, "evabs wants <pad> <ABS_ name, or code> <value>");
+        n[1] = code;
+        break;
+    }
     case VpadOp::Key:
-        if (!ToLong(words[1], 0, KEY_MAX, n[1]))
+        if (!ToLong(words[1], 0, KEY_SYMBOL_MAX, n[1]))
             return Fail(error, "key wants a key symbol number 0..65535");
         break;
     default:
@@ -109,7 +135,42 @@ bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand&
     return true;
 }
 
+// `pad <axes> <buttons> <hats> <balls> <name...>` or `profile <stem> [name...]`, after any `later`.
+bool ParsePadLine(const std::string& line, const std::vector<std::string>& words, std::size_t first,
+                  VpadPadSpec& pad, std::string& error)
+{
+    const int skip = static_cast<int>(first);
+    if (words[first] == "profile") {
+        if (words.size() < first + 2)
+            return Fail(error, "profile wants <stem> [name...]");
+        pad.profile = words[first + 1];
+        if (pad.profile.find_first_of("/.") != std::string::npos)
+            return Fail(error, "a profile stem is a file name without folder or extension");
+        pad.name = Rest(line, skip + 2);
+        return true;
+    }
+    long n[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        if (words.size() <= first + i + 1 || !ToLong(words[first + i + 1], 0, PARTS_MAX, n[i]))
+            return Fail(error, "pad wants <axes> <buttons> <hats> <balls> <name...>");
+    pad.axes = static_cast<int>(n[0]);
+    pad.buttons = static_cast<int>(n[1]);
+    pad.hats = static_cast<int>(n[2]);
+    pad.balls = static_cast<int>(n[3]);
+    pad.name = Rest(line, skip + 5);
+    if (pad.name.empty())
+        return Fail(error, "pad wants a name");
+    PadProfile shape;
+    return PlainPadProfile(pad.axes, pad.buttons, pad.hats, pad.balls, pad.name, shape, error);
+}
+
 }  // namespace
+
+bool IsVpadPadCommand(const VpadCommand& c)
+{
+    return c.op == VpadOp::Button || c.op == VpadOp::Axis || c.op == VpadOp::Hat || c.op == VpadOp::Unplug ||
+           c.op == VpadOp::Plug || c.op == VpadOp::EvKey || c.op == VpadOp::EvAbs;
+}
 
 bool ParseVpadCommand(const std::string& line, VpadCommand& command, std::string& error)
 {
@@ -147,16 +208,16 @@ bool ParseVpadScenario(const std::string& text, VpadScenario& scenario, std::str
         if (words.empty())
             continue;
         const std::string where = "line " + std::to_string(number) + ": ";
-        if (words[0] == "pad") {
-            long n[4];
-            for (int i = 0; i < 4; ++i)
-                if (static_cast<int>(words.size()) <= i + 1 || !ToLong(words[i + 1], 0, PARTS_MAX, n[i]))
-                    return Fail(error, where + "pad wants <axes> <buttons> <hats> <balls> <name...>");
-            VpadPadSpec pad{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]),
-                            static_cast<int>(n[3]), Rest(line, 5)};
-            if (pad.name.empty())
-                return Fail(error, where + "pad wants a name");
+        const bool later = words[0] == "later";
+        const std::size_t first = later ? 1 : 0;
+        if (words.size() > first && (words[first] == "pad" || words[first] == "profile")) {
+            VpadPadSpec pad;
+            pad.later = later;
+            if (!ParsePadLine(line, words, first, pad, why))
+                return Fail(error, where + why);
             scenario.pads.push_back(pad);
+        } else if (later) {
+            return Fail(error, where + "later wants a pad or profile line");
         } else if (words[0] == "refuse") {
             long index = 0;
             if (words.size() != 2 || !ToLong(words[1], 0, INT_MAX, index))
@@ -178,9 +239,7 @@ bool ParseVpadScenario(const std::string& text, VpadScenario& scenario, std::str
     }
     for (const VpadTimed& timed : scenario.timeline) {
         const VpadCommand& c = timed.command;
-        const bool onPad = c.op == VpadOp::Button || c.op == VpadOp::Axis || c.op == VpadOp::Hat ||
-                           c.op == VpadOp::Detach;
-        if (onPad && c.pad >= static_cast<int>(scenario.pads.size()))
+        if (IsVpadPadCommand(c) && c.pad >= static_cast<int>(scenario.pads.size()))
             return Fail(error, "pad " + std::to_string(c.pad) + " is used but not declared");
         if (scenario.loop > 0 && timed.frame > scenario.loop)
             return Fail(error, "frame " + std::to_string(timed.frame) + " lies beyond the loop period");

@@ -47,14 +47,6 @@ SDL_Joystick* Handle(int pad)
 
 }  // namespace
 
-bool Sdl2AlreadyLoaded()
-{
-    void* loaded = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (loaded != nullptr)
-        dlclose(loaded);
-    return loaded != nullptr;
-}
-
 bool Sdl2JoystickInit(const char*& error)
 {
     api.library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);

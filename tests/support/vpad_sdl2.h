@@ -1,11 +1,8 @@
 #pragma once
 
-// SDL2's virtual joysticks, reached through dlopen so that SDL2's symbols never
+// SDL2's virtual joysticks for the in-process unit tests, reached through dlopen so that SDL2's symbols never
 // meet SDL 1.2's (sdl12-compat loads the same SDL2, so it is one instance).
 // Nothing here includes an SDL header.
-
-// True when a library (sdl12-compat) has loaded SDL2 already; false under classic SDL 1.2.
-bool Sdl2AlreadyLoaded();
 
 // Brings up SDL2's joystick subsystem; false with a reason in error.
 bool Sdl2JoystickInit(const char*& error);

@@ -2,6 +2,8 @@
 // (a silently dropped line would make a test pass for the wrong reason).
 #include <gtest/gtest.h>
 
+#include <linux/input.h>
+
 #include "vpad_script.h"
 
 namespace {
@@ -40,6 +42,43 @@ TEST(VpadScript, ReadsPadsRefusalsLoopAndATimelineInFrameOrder)
     EXPECT_EQ(scenario.timeline[3].command.text, "/tmp/a b.png");
 }
 
+TEST(VpadScript, ReadsProfilePadsPadsPluggedLaterAndRawKernelEvents)
+{
+    VpadScenario scenario;
+    std::string error;
+    ASSERT_TRUE(ParseVpadScenario("profile xbox360\n"
+                                  "later profile dualshock4  My  Own Name \n"
+                                  "later pad 2 6 0 0 Late Pad\n"
+                                  "at 1 plug 2\n"
+                                  "at 2 evkey 0 BTN_SOUTH 1\n"
+                                  "at 2 evabs 1 ABS_HAT0X -1\n"
+                                  "at 3 evkey 0 0x2c0 0\n"
+                                  "at 4 unplug 0\n"
+                                  "at 5 detach 1\n",
+                                  scenario, error))
+        << error;
+    ASSERT_EQ(scenario.pads.size(), 3u);
+    EXPECT_EQ(scenario.pads[0].profile, "xbox360");
+    EXPECT_EQ(scenario.pads[0].name, "") << "the profile's own name";
+    EXPECT_FALSE(scenario.pads[0].later);
+    EXPECT_EQ(scenario.pads[1].profile, "dualshock4");
+    EXPECT_EQ(scenario.pads[1].name, "My  Own Name");
+    EXPECT_TRUE(scenario.pads[1].later);
+    EXPECT_EQ(scenario.pads[2].profile, "");
+    EXPECT_EQ(scenario.pads[2].buttons, 6);
+    EXPECT_TRUE(scenario.pads[2].later);
+    ASSERT_EQ(scenario.timeline.size(), 6u);
+    EXPECT_EQ(scenario.timeline[0].command.op, VpadOp::Plug);
+    EXPECT_EQ(scenario.timeline[1].command.op, VpadOp::EvKey);
+    EXPECT_EQ(scenario.timeline[1].command.number, BTN_SOUTH);
+    EXPECT_EQ(scenario.timeline[2].command.op, VpadOp::EvAbs);
+    EXPECT_EQ(scenario.timeline[2].command.number, ABS_HAT0X);
+    EXPECT_EQ(scenario.timeline[2].command.value, -1);
+    EXPECT_EQ(scenario.timeline[3].command.number, BTN_TRIGGER_HAPPY1);
+    EXPECT_EQ(scenario.timeline[4].command.op, VpadOp::Unplug);
+    EXPECT_EQ(scenario.timeline[5].command.op, VpadOp::Unplug) << "detach is unplug";
+}
+
 TEST(VpadScript, RefusesMalformedLines)
 {
     const char* const bad[] = {
@@ -64,6 +103,17 @@ TEST(VpadScript, RefusesMalformedLines)
         "loop 4\nat 5 quit\n",                    // never reached
         "refuse\n",
         "joystick 2 6 0 0 P\n",
+        "pad 56 1 0 0 P\n",                       // more axes than a kernel device has
+        "pad 2 1 5 0 P\n",                        // more hats
+        "profile\n",
+        "profile ../xbox360\n",
+        "later\n",
+        "later quit\n",
+        "pad 2 6 0 0 P\nat 1 evkey 0 ABS_X 1\n",  // not a key
+        "pad 2 6 0 0 P\nat 1 evkey 0 BTN_SOUTH 3\n",
+        "pad 2 6 0 0 P\nat 1 evabs 0 BTN_SOUTH 1\n",
+        "pad 2 6 0 0 P\nat 1 evabs 0 ABS_NOPE 1\n",
+        "pad 2 6 0 0 P\nat 1 plug 1\n",            // undeclared pad
     };
     for (const char* text : bad) {
         VpadScenario scenario;

@@ -1,0 +1,293 @@
+// The evdev pads as a driver meets them, through the interposed C library calls linked into this
+// test: the /dev/input entries, stat, open, the ioctls, the records read, plugs and unplugs.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vpad_evdev.h"
+#include "vpad_profile.h"
+
+namespace {
+
+constexpr char PROFILE[] =
+    "name Test Pad\n"
+    "id 0x03 0x1234 0x5678 0x0101\n"
+    "phys usb-1/input0\n"
+    "keys BTN_SOUTH BTN_EAST BTN_THUMBL\n"
+    "abs ABS_X 0 255 4 15 0 128\n"
+    "abs ABS_HAT0X -1 1 0 0 0 0\n"
+    "abs ABS_HAT0Y -1 1 0 0 0 0\n"
+    "ff FF_RUMBLE\n";
+
+bool Bit(const unsigned long* bits, int n)
+{
+    return (bits[n / (8 * sizeof(long))] >> (n % (8 * sizeof(long)))) & 1UL;
+}
+
+std::vector<input_event> ReadAll(int fd)
+{
+    std::vector<input_event> got;
+    input_event events[16];
+    ssize_t length;
+    while ((length = read(fd, events, sizeof events)) > 0)
+        got.insert(got.end(), events, events + length / sizeof(input_event));
+    return got;
+}
+
+std::string Describe(const std::vector<input_event>& events)
+{
+    std::string text;
+    for (const input_event& e : events)
+        text += std::to_string(e.type) + ":" + std::to_string(e.code) + "=" + std::to_string(e.value) + " ";
+    return text;
+}
+
+// One folder and two pads for the whole suite: the interposed calls serve one process-wide set.
+class EvdevPad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        PadProfile profile;
+        ASSERT_TRUE(ParsePadProfile(PROFILE, profile, error)) << error;
+        ASSERT_TRUE(EvdevStart(error)) << error;
+        ASSERT_TRUE(EvdevAddPad(profile, true, error)) << error;
+        PadProfile plain;
+        ASSERT_TRUE(PlainPadProfile(2, 4, 0, 0, "Later Pad", plain, error)) << error;
+        ASSERT_TRUE(EvdevAddPad(plain, false, error)) << error;
+        EvdevScanDone();
+    }
+    static void TearDownTestSuite() { EvdevStop(); }
+};
+
+TEST_F(EvdevPad, EntriesStatAsInputCharacterDevicesOfTheirOwn)
+{
+    struct stat info;
+    ASSERT_EQ(stat("/dev/input/event0", &info), 0) << std::strerror(errno);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(major(info.st_rdev), 13u);
+    EXPECT_EQ(minor(info.st_rdev), 64u);
+    EXPECT_EQ(stat("/dev/input/event1", &info), -1) << "pad 1 is not plugged in";
+    EXPECT_EQ(errno, ENOENT);
+    ASSERT_EQ(stat("/dev/input", &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+
+    dirent** entries = nullptr;
+    const int count = scandir("/dev/input", &entries, nullptr, alphasort);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(entries[i]->d_name);
+        free(entries[i]);
+    }
+    free(entries);
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "event0"}));
+
+    const int fd = open("/dev/input/event0", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_EQ(fstat(fd, &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(info.st_rdev, makedev(13, 64));
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    close(fd);
+}
+
+TEST_F(EvdevPad, IoctlsAnswerAsEvdevDoes)
+{
+    const int fd = open("/dev/input/event0", O_RDONLY);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    int version = 0;
+    EXPECT_EQ(ioctl(fd, EVIOCGVERSION, &version), 0);
+    EXPECT_EQ(version, 0x010001);
+    input_id id;
+    ASSERT_EQ(ioctl(fd, EVIOCGID, &id), 0);
+    EXPECT_EQ(id.bustype, 0x03);
+    EXPECT_EQ(id.vendor, 0x1234);
+    EXPECT_EQ(id.product, 0x5678);
+    EXPECT_EQ(id.version, 0x0101);
+
+    char name[64];
+    EXPECT_EQ(ioctl(fd, EVIOCGNAME(sizeof name), name), 9) << "the length with its NUL";
+    EXPECT_STREQ(name, "Test Pad");
+    char shortName[4];
+    EXPECT_EQ(ioctl(fd, EVIOCGNAME(sizeof shortName), shortName), 4) << "cut at the caller's size";
+    EXPECT_EQ(ioctl(fd, EVIOCGPHYS(sizeof name), name), 13);
+    EXPECT_EQ(ioctl(fd, EVIOCGUNIQ(sizeof name), name), -1) << "no uniq line";
+    EXPECT_EQ(errno, ENOENT);
+
+    unsigned long ev[1] = {0};
+    unsigned long keys[KEY_CNT / (8 * sizeof(long)) + 1] = {0};
+    unsigned long abs[1] = {0};
+    unsigned long ff[2] = {0};
+    EXPECT_EQ(ioctl(fd, EVIOCGBIT(0, sizeof ev), ev), static_cast<int>(sizeof ev));
+    EXPECT_TRUE(Bit(ev, EV_SYN) && Bit(ev, EV_KEY) && Bit(ev, EV_ABS) && Bit(ev, EV_FF));
+    EXPECT_FALSE(Bit(ev, EV_REL) || Bit(ev, EV_MSC) || Bit(ev, EV_REP));
+    EXPECT_EQ(ioctl(fd, EVIOCGBIT(EV_KEY, sizeof keys), keys), 96) << "KEY_MAX's bits in longs";
+    std::vector<int> keyCodes;
+    for (int code = 0; code < KEY_CNT; ++code)
+        if (Bit(keys, code))
+            keyCodes.push_back(code);
+    EXPECT_EQ(keyCodes, (std::vector<int>{BTN_SOUTH, BTN_EAST, BTN_THUMBL}));
+    EXPECT_EQ(ioctl(fd, EVIOCGBIT(EV_ABS, sizeof abs), abs), 8);
+    EXPECT_EQ(abs[0], (1UL << ABS_X) | (1UL << ABS_HAT0X) | (1UL << ABS_HAT0Y));
+    EXPECT_EQ(ioctl(fd, EVIOCGBIT(EV_FF, sizeof ff), ff), 16);
+    EXPECT_TRUE(Bit(ff, FF_RUMBLE));
+    int effects = 0;
+    EXPECT_EQ(ioctl(fd, EVIOCGEFFECTS, &effects), 0);
+    EXPECT_GT(effects, 0);
+
+    input_absinfo info;
+    ASSERT_EQ(ioctl(fd, EVIOCGABS(ABS_X), &info), 0);
+    EXPECT_EQ(info.value, 128);
+    EXPECT_EQ(info.minimum, 0);
+    EXPECT_EQ(info.maximum, 255);
+    EXPECT_EQ(info.fuzz, 4);
+    EXPECT_EQ(info.flat, 15);
+    ASSERT_EQ(ioctl(fd, EVIOCGABS(ABS_Y), &info), 0) << "an axis the pad lacks reads as zeros";
+    EXPECT_EQ(info.maximum, 0);
+
+    EXPECT_EQ(ioctl(fd, EVIOCGRAB, 1), 0);
+    const int other = open("/dev/input/event0", O_RDONLY);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(ioctl(other, EVIOCGRAB, 1), -1);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(ioctl(fd, EVIOCGRAB, 0), 0);
+    close(other);
+
+    unsigned repeat[2];
+    EXPECT_EQ(ioctl(fd, EVIOCGREP, repeat), -1);
+    EXPECT_EQ(errno, ENOSYS);
+    char jsName[64];
+    EXPECT_EQ(ioctl(fd, _IOC(_IOC_READ, 'j', 0x13, sizeof jsName), jsName), -1) << "not a joydev node";
+    EXPECT_EQ(errno, EINVAL);
+    close(fd);
+}
+
+TEST_F(EvdevPad, ChangesArriveAsOneReportAndUnchangedValuesAreDropped)
+{
+    const int fd = open("/dev/input/event0", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_TRUE(EvdevKey(0, BTN_EAST, 1));
+    ASSERT_TRUE(EvdevAbs(0, ABS_X, 255));
+    ASSERT_TRUE(EvdevAbs(0, ABS_X, 254)) << "within the fuzz of 4: dropped";
+    ASSERT_TRUE(EvdevKey(0, BTN_EAST, 1)) << "held already: dropped";
+    EXPECT_FALSE(EvdevKey(0, BTN_NORTH, 1)) << "a key the pad lacks";
+    EXPECT_TRUE(ReadAll(fd).empty()) << "nothing before the flush";
+    EvdevFlush();
+    const std::vector<input_event> got = ReadAll(fd);
+    ASSERT_EQ(got.size(), 3u) << Describe(got);
+    EXPECT_TRUE(got[0].type == EV_KEY && got[0].code == BTN_EAST && got[0].value == 1) << Describe(got);
+    EXPECT_TRUE(got[1].type == EV_ABS && got[1].code == ABS_X && got[1].value == 255) << Describe(got);
+    EXPECT_TRUE(got[2].type == EV_SYN && got[2].code == SYN_REPORT) << Describe(got);
+    EvdevFlush();
+    EXPECT_TRUE(ReadAll(fd).empty()) << "an empty report is not sent";
+
+    // What a client opened now reads as the state, without events.
+    const int late = open("/dev/input/event0", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(late, 0);
+    unsigned long keys[KEY_CNT / (8 * sizeof(long)) + 1] = {0};
+    ASSERT_GT(ioctl(late, EVIOCGKEY(sizeof keys), keys), 0);
+    EXPECT_TRUE(Bit(keys, BTN_EAST));
+    EXPECT_FALSE(Bit(keys, BTN_SOUTH));
+    input_absinfo info;
+    ASSERT_EQ(ioctl(late, EVIOCGABS(ABS_X), &info), 0);
+    EXPECT_EQ(info.value, 255);
+    EXPECT_TRUE(ReadAll(late).empty());
+    char tooSmall[sizeof(input_event) - 1];
+    EXPECT_EQ(read(late, tooSmall, sizeof tooSmall), -1);
+    EXPECT_EQ(errno, EINVAL);
+
+    ASSERT_TRUE(EvdevKey(0, BTN_EAST, 0));
+    EvdevFlush();
+    EXPECT_EQ(ReadAll(late).size(), 2u) << "every open client gets the report";
+    EXPECT_EQ(ReadAll(fd).size(), 2u);
+    close(late);
+    close(fd);
+}
+
+TEST_F(EvdevPad, PlugAndUnplugShowInTheFolderAndUnpluggedReadsFailWithEnodev)
+{
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, "/dev/input", IN_CREATE | IN_DELETE), 0) << std::strerror(errno);
+
+    ASSERT_TRUE(EvdevPlug(1));
+    EXPECT_FALSE(EvdevPlug(1)) << "plugged already";
+    const int fd = open("/dev/input/event1", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_TRUE(EvdevKey(1, BTN_TRIGGER + 3, 1));
+    EvdevFlush();
+    ASSERT_TRUE(EvdevUnplug(1));
+    struct stat info;
+    EXPECT_EQ(stat("/dev/input/event1", &info), -1);
+    char event[64];
+    EXPECT_EQ(read(fd, event, sizeof event), -1) << "the report sent before the unplug is lost with the device";
+    EXPECT_EQ(errno, ENODEV);
+    EXPECT_EQ(ioctl(fd, EVIOCGNAME(sizeof event), event), -1);
+    EXPECT_EQ(errno, ENODEV);
+    pollfd ready = {fd, POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, 0), 1);
+    EXPECT_NE(ready.revents & POLLHUP, 0) << "a waiting reader wakes up";
+    EXPECT_EQ(open("/dev/input/event1", O_RDONLY), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(EvdevUnplug(1));
+    close(fd);
+
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t length = read(watch, buffer, sizeof buffer);
+    std::string seen;
+    for (ssize_t at = 0; at < length;) {
+        const inotify_event* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        seen += std::string((e->mask & IN_CREATE) != 0 ? "+" : "-") + e->name + " ";
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+    EXPECT_EQ(seen, "+event1 -event1 ");
+    close(watch);
+
+    // Plugged in again, it is a new device: the old descriptors stay dead.
+    ASSERT_TRUE(EvdevPlug(1));
+    const int again = open("/dev/input/event1", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(again, 0);
+    unsigned long keys[KEY_CNT / (8 * sizeof(long)) + 1] = {0};
+    ASSERT_GT(ioctl(again, EVIOCGKEY(sizeof keys), keys), 0);
+    EXPECT_FALSE(Bit(keys, BTN_TRIGGER + 3)) << "nothing held on a fresh plug";
+    close(again);
+    ASSERT_TRUE(EvdevUnplug(1));
+}
+
+TEST_F(EvdevPad, ARefusedPadIsFoundByTheScanButFailsToOpenAfterIt)
+{
+    EvdevRefuse(0);
+    EXPECT_EQ(open("/dev/input/event0", O_RDONLY), -1);
+    EXPECT_EQ(errno, EACCES);
+    struct stat info;
+    EXPECT_EQ(stat("/dev/input/event0", &info), 0) << "still present";
+}
+
+TEST(EvdevPaths, OtherPathsAreLeftAlone)
+{
+    struct stat info;
+    EXPECT_EQ(stat("/dev/inputs", &info), stat("/dev/inputs", &info));
+    const int fd = open("/dev/null", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char byte;
+    EXPECT_EQ(read(fd, &byte, 1), 0);
+    EXPECT_EQ(ioctl(fd, EVIOCGVERSION, &byte), -1) << "the real ioctl answers for /dev/null";
+    EXPECT_EQ(errno, ENOTTY);
+    close(fd);
+}
+
+}  // namespace
