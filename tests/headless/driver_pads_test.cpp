@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int KEY_0 = 48;
-constexpr int KEY_1 = 49;
 
 const std::string XBOX0_COMPAT = OpenedLines(0, "Xbox 360 Controller", 6, 11, 0);
 const std::string XBOX0_CLASSIC = OpenedLines(0, "Microsoft X-Box 360 pad", 6, 11, 0);
@@ -53,20 +52,20 @@ const UnplugCase UNPLUG_CASES[] = {
     {"MonitoredPadWithHeldButton",
      At(5, "evkey 0 BTN_A 1") + At(8, "unplug 0") + At(14, "snap @/last.png") + At(16, "quit"),
      ButtonLine(0, 0, true) + ButtonLine(0, 0, false), ButtonLine(0, 0, true), {}, Button0()},
-    // Then its digit: the index no longer opens, so the fall-back to it fails as well; the other
-    // pad's digit still opens that one.
+    // Then its digit. Classic SDL 1.2 can't open the index any more, so the fall-back to it fails
+    // as well and nothing is monitored; sdl12-compat keeps the pad in its list and "opens" it
+    // again, dead. The other pad's digit opens that one on both.
     {"DigitOfTheUnpluggedPad",
      At(5, "evkey 0 BTN_A 1") + At(8, "unplug 0") + At(12, "key 48") + At(16, "key 49") +
          At(20, "evkey 1 BTN_TRIGGER 1") + At(24, "snap @/last.png") + At(26, "quit"),
-     ButtonLine(0, 0, true) + ButtonLine(0, 0, false) + FailureLine(0) + FailureLine(0) + GENERIC1_COMPAT +
-         ButtonLine(1, 0, true),
+     ButtonLine(0, 0, true) + ButtonLine(0, 0, false) + XBOX0_COMPAT + GENERIC1_COMPAT + ButtonLine(1, 0, true),
      ButtonLine(0, 0, true) + FailureLine(0) + FailureLine(0) + GENERIC1_CLASSIC + ButtonLine(1, 0, true),
      Button0(), Button0()},
-    // Another pad goes: nothing shows; its digit fails and the monitored pad is opened again.
+    // Another pad goes: nothing shows. Its digit then fails on classic SDL 1.2, which opens the
+    // monitored pad again; sdl12-compat opens the gone pad, so the monitored one's press is lost.
     {"AnotherPad",
      At(5, "unplug 1") + At(9, "key 49") + At(13, "evkey 0 BTN_B 1") + At(17, "snap @/last.png") + At(19, "quit"),
-     FailureLine(1) + XBOX0_COMPAT + ButtonLine(0, 1, true), FailureLine(1) + XBOX0_CLASSIC + ButtonLine(0, 1, true),
-     WithButton(1), WithButton(1)},
+     GENERIC1_COMPAT, FailureLine(1) + XBOX0_CLASSIC + ButtonLine(0, 1, true), {}, WithButton(1)},
 };
 
 void PrintTo(const UnplugCase& c, std::ostream* os)
@@ -154,12 +153,23 @@ TEST(DriverUnplug, NoSpinNoHangWhileUnplugged)
     ASSERT_TRUE(Sync(running)) << "no frame after the unplug";
     const double unplugged = CpuShare(running, MEASURE_S);
     ASSERT_TRUE(Sync(running)) << "no frame after " << MEASURE_S << " s unplugged";
+    // Its digit: nothing open on classic SDL 1.2, the dead pad open again on sdl12-compat.
+    ASSERT_TRUE(SendCommand(running, "key " + std::to_string(KEY_0)));
+    ASSERT_TRUE(Sync(running));
+    const double reopened = CpuShare(running, MEASURE_S);
+    ASSERT_TRUE(Sync(running)) << "no frame after " << MEASURE_S << " s with the digit pressed";
     const RunResult result = Terminate(running);
     EXPECT_EQ(result.exitStatus, 0) << result.err << result.problem;
     ASSERT_GE(plugged, 0);
     ASSERT_GE(unplugged, 0);
-    std::printf("CPU, share of one core: plugged %.3f, unplugged %.3f\n", plugged, unplugged);
+    ASSERT_GE(reopened, 0);
+    std::printf("CPU, share of one core: plugged %.3f, unplugged %.3f, after its digit %.3f\n", plugged, unplugged,
+                reopened);
     EXPECT_LE(unplugged, plugged + MARGIN) << "plugged " << plugged << ", unplugged " << unplugged;
+    EXPECT_LE(reopened, plugged + MARGIN) << "plugged " << plugged << ", after the digit " << reopened;
+    const std::string expected = CountLine(1) + OnRuntime(XBOX0_COMPAT, XBOX0_CLASSIC) +
+                                 OnRuntime(XBOX0_COMPAT, FailureLine(0) + FailureLine(0));
+    EXPECT_EQ(result.err, expected) << FirstDifference(expected, result.err);
 }
 
 // ---- A pad plugged after start ----
@@ -167,7 +177,7 @@ TEST(DriverUnplug, NoSpinNoHangWhileUnplugged)
 TEST(DriverHotplug, PadPluggedAfterStart)
 {
     ScratchDir scratch;
-    const RunResult result = RunScenario("profile xbox360\nprofile generic-usb later\n" + At(5, "plug 1") +
+    const RunResult result = RunScenario("profile xbox360\nlater profile generic-usb\n" + At(5, "plug 1") +
                                              At(10, "key 49") + At(14, "evkey 1 BTN_TRIGGER 1") +
                                              At(14, "evkey 0 BTN_A 1") + At(18, "quit"),
                                          scratch.path);
