@@ -27,10 +27,21 @@ struct ShownRow {
     std::string rest;
 };
 
+// The cells as README.md writes them: the name quoted in a code span, '|' written "\|".
 std::string Describe(const ShownRow& row)
 {
-    return "name \"" + row.name + "\" | " + row.counts + " | " + row.bullseyes + " | " + row.arrows + " | " +
-           row.dpad + " | " + row.rest;
+    std::string name;
+    for (char c : row.name)
+        name += c == '|' ? std::string("\\|") : std::string(1, c);
+    return "`\"" + name + "\"` | " + row.counts + " | " + row.bullseyes + " | " + row.arrows + " | " + row.dpad +
+           " | " + row.rest;
+}
+
+// The lines of a man page entry, as ManEntry reads them.
+std::string ManLines(const ShownRow& row)
+{
+    return "Name line: \"" + row.name + "\"\nAxes, buttons, balls: " + row.counts + "\nBullseyes 0 to 5: " +
+           row.bullseyes + "\nArrows: " + row.arrows + "\nD-pad: " + row.dpad + "\nAt rest: " + row.rest + "\n";
 }
 
 bool operator==(const ShownRow& a, const ShownRow& b)
@@ -58,18 +69,41 @@ std::vector<std::string> ProfileStems()
     return stems;
 }
 
-// "# label <CODE> <what it is on the pad>" comment lines.
-std::map<std::string, std::string> Labels(const std::string& text)
+// "# label <CODE> <what it is on the pad>" comment lines, by key and by axis code.
+struct Labels {
+    std::string title;   // "# title <the pad, for the tables>"
+    std::map<int, std::string> keys;
+    std::map<int, std::string> axes;
+};
+
+std::string LabelOf(const std::map<int, std::string>& labels, const char* prefix, int code)
 {
-    std::map<std::string, std::string> labels;
+    const auto label = labels.find(code);
+    return label != labels.end() ? label->second : EvdevCodeName(prefix, code);
+}
+
+Labels ReadLabels(const std::string& text)
+{
+    static const char* const KEY_PREFIXES[] = {"BTN_", "KEY_", nullptr};
+    static const char* const ABS_PREFIXES[] = {"ABS_", nullptr};
+    constexpr int CODE_MAX = 0x2ff;
+    Labels labels;
     std::istringstream in(text);
     const std::string prefix = "# label ";
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# title ", 0) == 0)
+            labels.title = line.substr(8);
         if (line.rfind(prefix, 0) != 0)
             continue;
         const std::size_t gap = line.find(' ', prefix.size());
-        if (gap != std::string::npos)
-            labels[line.substr(prefix.size(), gap - prefix.size())] = line.substr(gap + 1);
+        if (gap == std::string::npos)
+            continue;
+        const std::string name = line.substr(prefix.size(), gap - prefix.size());
+        int code = 0;
+        if (EvdevCode(name, KEY_PREFIXES, CODE_MAX, code))
+            labels.keys[code] = line.substr(gap + 1);
+        else if (EvdevCode(name, ABS_PREFIXES, CODE_MAX, code))
+            labels.axes[code] = line.substr(gap + 1);
     }
     return labels;
 }
@@ -112,7 +146,7 @@ struct Observation {
 
 // One run: every key pressed and released in turn, every axis pushed to its maximum and minimum
 // and back to rest, then the d-pad's four ways; a snap of each.
-Observation Observe(const std::string& stem, const PadProfile& profile, const std::map<std::string, std::string>& labels)
+Observation Observe(const std::string& stem, const PadProfile& profile, const Labels& labels)
 {
     Observation seen;
     ScratchDir scratch;
@@ -199,10 +233,8 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const st
 
     std::vector<std::string> bullseyes(BULLSEYES, "-");
     for (const auto& [code, button] : seen.buttonOfKey) {
-        if (button < BULLSEYES) {
-            const auto label = labels.find(EvdevCodeName("BTN_", code));
-            bullseyes[button] = label != labels.end() ? label->second : EvdevCodeName("BTN_", code);
-        }
+        if (button < BULLSEYES)
+            bullseyes[button] = LabelOf(labels.keys, "BTN_", code);
     }
     for (int b = 0; b < BULLSEYES; ++b)
         seen.row.bullseyes += (b == 0 ? "" : ", ") + bullseyes[b];
@@ -214,9 +246,7 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const st
         const std::string atMin = ArrowsShown(LoadSnap(dir + "/min" + code + ".png"));
         seen.arrowsAtMax[axis->code] = atMax;
         seen.arrowsAtMin[axis->code] = atMin;
-        const std::string label = labels.count(EvdevCodeName("ABS_", axis->code)) != 0
-                                      ? labels.at(EvdevCodeName("ABS_", axis->code))
-                                      : EvdevCodeName("ABS_", axis->code);
+        const std::string label = LabelOf(labels.axes, "ABS_", axis->code);
         if (atMax == "right arrow" && atMin == "left arrow")
             horizontal = label;
         else if (atMax == "down arrow" && atMin == "up arrow")
@@ -267,9 +297,9 @@ std::string Unquoted(std::string cell)
     return cell;
 }
 
-// The README row of the profile and runtime: | `stem` | runtime | name | counts | bullseyes |
+// The README row of the pad and runtime: | title (`stem`) | runtime | name | counts | bullseyes |
 // arrows | d-pad | at rest |, a '|' inside a cell written "\|".
-bool ReadmeRow(const std::string& readme, const std::string& stem, ShownRow& row)
+bool ReadmeRow(const std::string& readme, const std::string& pad, ShownRow& row)
 {
     const std::size_t section = readme.find("\n## What your pad shows");
     if (section == std::string::npos)
@@ -278,7 +308,7 @@ bool ReadmeRow(const std::string& readme, const std::string& stem, ShownRow& row
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line) && line.rfind("## ", 0) != 0) {
-        if (line.rfind("| `" + stem + "` |", 0) != 0)
+        if (line.rfind("| " + pad + " |", 0) != 0)
             continue;
         std::vector<std::string> cells;
         std::string cell;
@@ -301,11 +331,11 @@ bool ReadmeRow(const std::string& readme, const std::string& stem, ShownRow& row
     return false;
 }
 
-// The man page's entry: ".B <stem> on <runtime>" then, between .nf and .fi, "Key: value" lines.
-bool ManEntry(const std::string& page, const std::string& stem, ShownRow& row)
+// The man page's entry: ".B <title> on <runtime>" then, between .nf and .fi, "Key: value" lines.
+bool ManEntry(const std::string& page, const std::string& title, ShownRow& row)
 {
     std::istringstream in(page);
-    const std::string heading = ".B " + stem + " on " + RuntimeColumn();
+    const std::string heading = ".B " + title + " on " + RuntimeColumn();
     std::string line;
     while (std::getline(in, line) && line != heading) {
     }
@@ -339,7 +369,10 @@ TEST_P(PadShows, AsTheReadmeAndManPageSay)
     std::string error;
     ASSERT_TRUE(ParsePadProfile(text, profile, error)) << error;
 
-    const Observation seen = Observe(stem, profile, Labels(text));
+    const Labels labels = ReadLabels(text);
+    ASSERT_FALSE(labels.title.empty()) << stem << ".pad has no title line";
+    const std::string pad = labels.title + " (`" + stem + "`)";
+    const Observation seen = Observe(stem, profile, labels);
     ASSERT_TRUE(seen.problem.empty()) << seen.problem;
 
     // Both drivers number buttons by code from BTN_JOYSTICK up, then the codes below it; axes by
@@ -358,16 +391,16 @@ TEST_P(PadShows, AsTheReadmeAndManPageSay)
     ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/README.md", readme));
     ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/launcher/padwatch.1.in", page));
     ShownRow stated;
-    const std::string observed = "| `" + stem + "` | " + RuntimeColumn() + " | " + Describe(seen.row) + " |";
-    if (ReadmeRow(readme, stem, stated))
+    const std::string observed = "| " + pad + " | " + RuntimeColumn() + " | " + Describe(seen.row) + " |";
+    if (ReadmeRow(readme, pad, stated))
         EXPECT_EQ(stated, seen.row) << "README.md states: " << Describe(stated) << "\nobserved:          " << observed;
     else
         ADD_FAILURE() << "README.md has no row for " << stem << " on " << RuntimeColumn() << "; observed:\n" << observed;
-    if (ManEntry(page, stem, stated))
-        EXPECT_EQ(stated, seen.row) << "the man page states: " << Describe(stated) << "\nobserved: " << Describe(seen.row);
+    if (ManEntry(page, labels.title, stated))
+        EXPECT_EQ(stated, seen.row) << "the man page states:\n" << ManLines(stated) << "observed:\n" << ManLines(seen.row);
     else
         ADD_FAILURE() << "the man page has no entry for " << stem << " on " << RuntimeColumn() << "; observed:\n"
-                      << Describe(seen.row);
+                      << ManLines(seen.row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, PadShows, ::testing::ValuesIn(ProfileStems()),
