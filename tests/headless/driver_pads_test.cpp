@@ -214,7 +214,9 @@ ViewFlags Up()
 }
 
 const RestCase REST_CASES[] = {
-    // 0..255 with the kernel's flat of 15: at rest inside it, at start or moved there.
+    // 0..255 with the kernel's flat of 15: at rest inside it, from the start or moved there. (A
+    // value held from the start shows on neither library, flat or not: classic SDL 1.2 reads no
+    // start values, SDL2 holds them back until the axis moves more than a jitter.)
     {"Range255RestsAt128", "profile generic-usb\n", {}, {}, {}},
     {"Range255RestsAt142FromStart", "profile generic-usb\n" + At(0, "evabs 0 ABS_X 142"), {}, {}, {}},
     {"Range255MovedTo142", "profile generic-usb\n" + At(4, "evabs 0 ABS_X 142"), {}, {}, {}},
