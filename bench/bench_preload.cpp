@@ -2,14 +2,12 @@
 // It logs, with CLOCK_MONOTONIC nanoseconds, every frame pause, display update,
 // joystick button event polled and X image upload, and can make button changes
 // at random moments. Works on sdl12-compat and on the classic SDL 1.2 library.
+// The pad is vpad_preload's evdev pad 0 (load vpad_preload first, with a scenario
+// that declares it): a change is written to the device at once, from a thread of
+// its own, and SDL's Linux driver reads it at its next pump, as a real pad's.
 //
 // Environment:
 //   BENCH_LOG=<file>         where the log goes (required; nothing is done without it)
-//   BENCH_PAD=standin        fake one joystick inside SDL 1.2 (for libraries without
-//                            SDL2's virtual pads); changes become SDL 1.2 events at the
-//                            next poll, as a real device's state does at the next pump
-//   BENCH_PAD=virtual        change SDL2 virtual pad 0 (attached by vpad_preload)
-//   BENCH_EVERY_FRAME=1      with standin: button 0 and axis 0 change on every frame
 //   BENCH_CHANGES=<n>        n button-0 changes at random moments, then SIGTERM to self
 //   BENCH_GAP_MS=<lo>,<hi>   gap between changes, uniform (default 30,60)
 //   BENCH_SEED=<n>           random seed (default 1)
@@ -18,7 +16,7 @@
 // button-0 event returned; a: 1 press, 0 release), update (SDL_UpdateRects; a: hash
 // of button 0's box as pushed, with BENCH_CHANGES; b: ns spent), flip (b: ns spent),
 // change (a: the new state), xput (an X image upload; a, b: its size), xsync (an
-// XSync returned), error (a: 1 no virtual pad, 2 SDL_Init failed), exit.
+// XSync returned), error (a: 1 no evdev pad, 2 SDL_Init failed), exit.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +40,6 @@ constexpr size_t LOG_BUFFER_BYTES = 64 * 1024;
 constexpr int WATCH_X = 211;  // box of button 0, wholly inside the window
 constexpr int WATCH_Y = 51;
 constexpr int WATCH_SIZE = 24;
-constexpr int STANDIN_AXES = 2;
-constexpr int STANDIN_BUTTONS = 6;
 constexpr int CHANGE_WARMUP_MS = 500;
 constexpr int CHANGE_SETTLE_MS = 300;
 
@@ -118,11 +114,7 @@ Fn NextIn(const char* name, const char* library)
     return handle != nullptr ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
 }
 
-enum class PadMode { None, Standin, Virtual };
-
 struct Settings {
-    PadMode pad = PadMode::None;
-    bool everyFrame = false;
     long changes = 0;
     long gapLoMs = 30;
     long gapHiMs = 60;
@@ -130,39 +122,10 @@ struct Settings {
 };
 Settings settings;
 
-// Button 0 of the stand-in pad: what the device shows and what SDL 1.2 was told.
-std::atomic<int> standinDevice{0};
-int standinReported = 0;
-int standinFrame = 0;
-char standinHandle;  // only its address is used
-constexpr const char* STANDIN_NAME = "bench stand-in pad";
-
 std::atomic<bool> changerStarted{false};
 
-void PushStandinButton(int pressed)
-{
-    SDL_Event event;
-    std::memset(&event, 0, sizeof event);
-    event.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    event.jbutton.which = 0;
-    event.jbutton.button = 0;
-    event.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
-}
-
-void PushStandinAxis(Sint16 value)
-{
-    SDL_Event event;
-    std::memset(&event, 0, sizeof event);
-    event.type = SDL_JOYAXISMOTION;
-    event.jaxis.which = 0;
-    event.jaxis.axis = 0;
-    event.jaxis.value = value;
-    SDL_PushEvent(&event);
-}
-
-using SetVirtualButtonFn = int (*)(void*, int, Uint8);
-using OpenSdl2StickFn = void* (*)(int);
+// vpad_preload's: sets a button of an evdev pad and sends the report at once.
+using PadButtonNowFn = int (*)(int, int, int);
 
 void SleepNs(long long ns)
 {
@@ -173,21 +136,12 @@ void SleepNs(long long ns)
 
 void RunChanges()
 {
-    SetVirtualButtonFn setButton = nullptr;
-    void* stick = nullptr;
-    if (settings.pad == PadMode::Virtual) {
-        void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-        if (sdl2 != nullptr) {
-            auto open = reinterpret_cast<OpenSdl2StickFn>(dlsym(sdl2, "SDL_JoystickOpen"));
-            setButton = reinterpret_cast<SetVirtualButtonFn>(dlsym(sdl2, "SDL_JoystickSetVirtualButton"));
-            stick = open != nullptr ? open(0) : nullptr;
-        }
-        if (stick == nullptr || setButton == nullptr) {
-            Note("error", NowNs(), 1);
-            FlushLog();
-            kill(getpid(), SIGTERM);
-            return;
-        }
+    auto setButton = reinterpret_cast<PadButtonNowFn>(dlsym(RTLD_DEFAULT, "vpad_pad_button_now"));
+    if (setButton == nullptr) {
+        Note("error", NowNs(), 1);
+        FlushLog();
+        kill(getpid(), SIGTERM);
+        return;
     }
 
     std::mt19937_64 random(settings.seed);
@@ -198,10 +152,10 @@ void RunChanges()
         SleepNs(gap(random));
         state = !state;
         const long long at = NowNs();
-        if (settings.pad == PadMode::Virtual)
-            setButton(stick, 0, static_cast<Uint8>(state));
-        else
-            standinDevice.store(state);
+        if (setButton(0, 0, state) == 0) {
+            Note("error", NowNs(), 1);
+            break;
+        }
         Note("change", at, state);
     }
     SleepNs(CHANGE_SETTLE_MS * 1000000LL);
@@ -243,12 +197,6 @@ bool Start()
     setenv("BENCH_LOG_PID", owner.c_str(), 1);
     traceLog.owner = getpid();
     traceLog.fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const char* pad = std::getenv("BENCH_PAD");
-    if (pad != nullptr && std::strcmp(pad, "standin") == 0)
-        settings.pad = PadMode::Standin;
-    else if (pad != nullptr && std::strcmp(pad, "virtual") == 0)
-        settings.pad = PadMode::Virtual;
-    settings.everyFrame = EnvLong("BENCH_EVERY_FRAME", 0) != 0;
     settings.changes = EnvLong("BENCH_CHANGES", 0);
     settings.seed = static_cast<unsigned long>(EnvLong("BENCH_SEED", 1));
     if (const char* gaps = std::getenv("BENCH_GAP_MS"))
@@ -264,11 +212,6 @@ __attribute__((destructor)) void Stop()
 {
     Note("exit", NowNs());
     FlushLog();
-}
-
-bool Standin()
-{
-    return traceLog.fd >= 0 && settings.pad == PadMode::Standin;
 }
 
 }  // namespace
@@ -293,24 +236,12 @@ __attribute__((visibility("default"))) void SDL_Delay(Uint32 ms)
     Note("frame", NowNs());
     if (settings.changes > 0 && !changerStarted.exchange(true))
         std::thread(RunChanges).detach();
-    if (Standin() && settings.everyFrame) {
-        standinFrame = !standinFrame;
-        PushStandinButton(standinFrame);
-        PushStandinAxis(standinFrame ? 32767 : 0);
-    }
     next(ms);
 }
 
 __attribute__((visibility("default"))) int SDL_PollEvent(SDL_Event* event)
 {
     static auto next = Next<int (*)(SDL_Event*)>("SDL_PollEvent");
-    if (Standin()) {
-        const int device = standinDevice.load();
-        if (device != standinReported) {
-            standinReported = device;
-            PushStandinButton(device);
-        }
-    }
     const int result = next(event);
     if (result && event != nullptr &&
         (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYBUTTONUP) && event->jbutton.button == 0)
@@ -334,53 +265,6 @@ __attribute__((visibility("default"))) int SDL_Flip(SDL_Surface* screen)
     const int result = next(screen);
     Note("flip", at, 0, static_cast<long>(NowNs() - at));
     return result;
-}
-
-__attribute__((visibility("default"))) int SDL_NumJoysticks(void)
-{
-    static auto next = Next<int (*)(void)>("SDL_NumJoysticks");
-    return Standin() ? 1 : next();
-}
-
-__attribute__((visibility("default"))) SDL_Joystick* SDL_JoystickOpen(int index)
-{
-    static auto next = Next<SDL_Joystick* (*)(int)>("SDL_JoystickOpen");
-    if (Standin())
-        return index == 0 ? reinterpret_cast<SDL_Joystick*>(&standinHandle) : nullptr;
-    return next(index);
-}
-
-__attribute__((visibility("default"))) void SDL_JoystickClose(SDL_Joystick* stick)
-{
-    static auto next = Next<void (*)(SDL_Joystick*)>("SDL_JoystickClose");
-    if (stick != reinterpret_cast<SDL_Joystick*>(&standinHandle))
-        next(stick);
-}
-
-__attribute__((visibility("default"))) const char* SDL_JoystickName(int index)
-{
-    static auto next = Next<const char* (*)(int)>("SDL_JoystickName");
-    if (Standin())
-        return index == 0 ? STANDIN_NAME : nullptr;
-    return next(index);
-}
-
-__attribute__((visibility("default"))) int SDL_JoystickNumAxes(SDL_Joystick* stick)
-{
-    static auto next = Next<int (*)(SDL_Joystick*)>("SDL_JoystickNumAxes");
-    return stick == reinterpret_cast<SDL_Joystick*>(&standinHandle) ? STANDIN_AXES : next(stick);
-}
-
-__attribute__((visibility("default"))) int SDL_JoystickNumButtons(SDL_Joystick* stick)
-{
-    static auto next = Next<int (*)(SDL_Joystick*)>("SDL_JoystickNumButtons");
-    return stick == reinterpret_cast<SDL_Joystick*>(&standinHandle) ? STANDIN_BUTTONS : next(stick);
-}
-
-__attribute__((visibility("default"))) int SDL_JoystickNumBalls(SDL_Joystick* stick)
-{
-    static auto next = Next<int (*)(SDL_Joystick*)>("SDL_JoystickNumBalls");
-    return stick == reinterpret_cast<SDL_Joystick*>(&standinHandle) ? 0 : next(stick);
 }
 
 // The X image uploads and the round trips that follow them: when the pixels

@@ -56,9 +56,9 @@ base=(--workdir "$root/data" --env SDL_VIDEODRIVER=x11 --env SDL_AUDIODRIVER=dum
       --env SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 --env BENCH_SEED="$seed")
 # SDL2's own defaults: the executable itself, with none of the launcher's settings.
 sdl2_defaults=(--unset SDL_RENDER_DRIVER --unset SDL_FRAMEBUFFER_ACCELERATION -- "$raw")
-compat_vpad=(--env LD_PRELOAD="$vpad:$timing" --env BENCH_PAD=virtual)
-compat_standin=(--env LD_PRELOAD="$timing" --env BENCH_PAD=standin)
-classic_standin=(--env LD_LIBRARY_PATH="$classic_lib" --env LD_PRELOAD="$timing" --env BENCH_PAD=standin)
+# The pads are vpad_preload's evdev pads, read by each library's own Linux driver.
+compat_vpad=(--env LD_PRELOAD="$vpad:$timing")
+classic_vpad=(--env LD_LIBRARY_PATH="$classic_lib" --env LD_PRELOAD="$vpad:$timing")
 
 # A run whose monitor fails to start is tried once more; both show in the output.
 run() {
@@ -81,12 +81,10 @@ run_cpu() {
 }
 
 for load in idle busy; do
-  if [ "$load" = busy ]; then every=(--env BENCH_EVERY_FRAME=1); else every=(); fi
   script=(--env VPAD_SCRIPT="$out/$load.vpad")
   run_cpu "compat-sdl2-defaults-$load" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" "${sdl2_defaults[@]}"
   run_cpu "compat-launcher-$load" "${base[@]}" "${compat_vpad[@]}" "${script[@]}" -- "$launch"
-  run_cpu "compat-launcher-standin-$load" "${base[@]}" "${compat_standin[@]}" "${every[@]}" -- "$launch"
-  run_cpu "classic-standin-$load" "${base[@]}" "${classic_standin[@]}" "${every[@]}" -- "$launch"
+  run_cpu "classic-launcher-$load" "${base[@]}" "${classic_vpad[@]}" "${script[@]}" -- "$launch"
 done
 
 # The library's share: the same window and loop drawing nothing, then one 1 x 1
@@ -102,8 +100,8 @@ done
 latency=(--mode latency --timeout $((changes / 10 + 60)) --env BENCH_CHANGES="$changes" --env BENCH_GAP_MS=20,40)
 run compat-launcher-latency "${latency[@]}" --latency-out "$out/latency-compat.dat" "${base[@]}" \
   "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" -- "$launch"
-run classic-standin-latency "${latency[@]}" --latency-out "$out/latency-classic.dat" "${base[@]}" \
-  "${classic_standin[@]}" -- "$launch"
+run classic-launcher-latency "${latency[@]}" --latency-out "$out/latency-classic.dat" "${base[@]}" \
+  "${classic_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" -- "$launch"
 
 if ! command -v gnuplot >/dev/null; then
   as_root=()

@@ -11,6 +11,12 @@ constexpr int KEYPAD_TO_MAIN_ROW = SDLK_KP0 - SDLK_0;
 SDL_Joystick* OpenAndReportStick(int index)
 {
     SDL_Joystick* opened = SDL_JoystickOpen(index);
+    // sdl12-compat hands out a handle for a joystick whose device refused to open; its counts
+    // then answer -1.
+    if (opened != nullptr && SDL_JoystickNumAxes(opened) < 0) {
+        SDL_JoystickClose(opened);
+        opened = nullptr;
+    }
     if (opened == nullptr) {
         std::fprintf(stderr, "Couldn't open joystick %d\n", index);
         return nullptr;

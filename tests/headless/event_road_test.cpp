@@ -128,12 +128,16 @@ TEST(EventRoad, InputsWithoutMeaningChangeNothing)
     ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
     EXPECT_EQ(result.err, CountLine(1) + OpenedLines(0, "Quiet Pad", 4, 6, 0));
     EXPECT_EQ(ComparePictures(ExpectedView({}), LoadSnap(dir + "/after.png")).count, 0);
-    // The events did arrive: two hat moves (9), two axis moves (7), key down (2) and up (3), quit (12).
+    // The events did arrive: three hat moves (9: the kernel's hat is two axes, and up to
+    // right+down moves both), the axis moves (7), key down (2) and up (3), quit (12). SDL2 precedes
+    // each axis's first change with an event at its old value.
     std::multiset<int> polled;
     for (const std::string& line : Lines(result.trace))
         if (line.rfind("poll ", 0) == 0)
             polled.insert(std::stoi(line.substr(line.rfind(' ') + 1)));
-    EXPECT_EQ(polled, (std::multiset<int>{2, 3, 7, 7, 9, 9, 12}));
+    const std::multiset<int> classic = {2, 3, 7, 7, 9, 9, 9, 12};
+    const std::multiset<int> compat = {2, 3, 7, 7, 7, 7, 9, 9, 9, 12};
+    EXPECT_EQ(polled, OnClassicSdl() ? classic : compat);
 }
 
 // Joystick 0 refuses to open: the run goes on with the bare picture, and a digit key

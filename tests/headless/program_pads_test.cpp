@@ -32,34 +32,42 @@ RunResult RunScenario(const std::string& scenario, double timeoutSeconds = 30)
 
 // ---- pads without axes or buttons ----
 
+// Both Linux drivers take an evdev device for a joystick only with ABS_X and ABS_Y and a
+// joystick button (SDL2 also takes right-stick or pedal axes, but not X, Y and Z without keys,
+// which it counts as an accelerometer): barer devices are no joysticks, and the program says so.
 struct BarePadCase {
     const char* name;
     int axes;
     int buttons;
     const char* commands;       // "at" lines after the pad line
-    const char* expectedLines;  // after the description
+    const char* expectedLines;  // the whole standard error
+    int expectedStatus;
 };
 
-constexpr BarePadCase BARE_PADS[] = {
-    {"no axes and no buttons", 0, 0, "at 3 quit\n", ""},
-    {"no buttons, axes moved", 4, 0, "at 2 axis 0 0 -32768\nat 2 axis 0 3 32767\nat 4 quit\n", ""},
+const BarePadCase BARE_PADS[] = {
+    {"no axes and no buttons", 0, 0, "at 3 quit\n", "No joysticks available.\n", 2},
+    {"no buttons, axes moved", 4, 0, "at 2 axis 0 0 -32768\nat 2 axis 0 3 32767\nat 4 quit\n",
+     "No joysticks available.\n", 2},
     {"no axes, buttons pressed", 0, 3, "at 2 button 0 2 1\nat 3 button 0 2 0\nat 5 quit\n",
-     "STICK0] Joy Button 2 down\nSTICK0] Joy Button 2 up\n"},
+     "No joysticks available.\n", 2},
+    {"two axes and one button, pressed", 2, 1, "at 2 button 0 0 1\nat 3 button 0 0 0\nat 5 quit\n",
+     "Joysticks:  1\nOpened Joystick 0\nName: Bare Pad\nNumber of Axes: 2\nNumber of Buttons: 1\n"
+     "Number of Balls: 0\nSTICK0] Joy Button 0 down\nSTICK0] Joy Button 0 up\n", 0},
 };
 
-TEST(ProgramPads, PadsWithoutAxesOrButtonsAreDescribedAndRun)
+TEST(ProgramPads, PadsWithoutAxesOrButtonsAreNoJoysticksUnlessTheyHaveTwoAxesAndAButton)
 {
     for (const BarePadCase& c : BARE_PADS) {
         SCOPED_TRACE(c.name);
         const std::string scenario = "pad " + std::to_string(c.axes) + " " + std::to_string(c.buttons) +
                                      " 0 0 Bare Pad\n" + c.commands;
         const RunResult result = RunScenario(scenario);
-        EXPECT_EQ(result.exitStatus, 0) << Summary(result);
-        const std::string expected =
-            CountLine(1) + OpenedLines(0, "Bare Pad", c.axes, c.buttons, 0) + c.expectedLines;
-        EXPECT_EQ(FirstDifference(expected, result.err), "");
-        RecordOutcome("pads", c.name, Summary(result) + ", described with " + std::to_string(c.axes) + " axes and " +
-                                          std::to_string(c.buttons) + " buttons, only the scripted button lines");
+        EXPECT_EQ(result.exitStatus, c.expectedStatus) << Summary(result);
+        EXPECT_EQ(FirstDifference(c.expectedLines, result.err), "");
+        RecordOutcome("pads", c.name,
+                      Summary(result) + (c.expectedStatus == 2 ? ", the device is no joystick to SDL: "
+                                                                 "\"No joysticks available.\""
+                                                               : ", described, only the scripted button lines"));
     }
 }
 
@@ -93,31 +101,34 @@ TEST(ProgramPads, HighButtonsOfA255ButtonPadAreReportedButNeverShown)
 
 // ---- axis numbers far above 1 and the extreme values ----
 
+// A kernel device has at most 55 axes besides its hats' (ABS_X up to ABS_MAX - 1, which is
+// where both drivers stop), so that is the most a pad here has.
+
 TEST(ProgramPads, ExtremeAxisValuesAndHighAxisNumbers)
 {
     ScratchDir scratch;
     const std::string high = scratch.path + "/high.png";
     const std::string low = scratch.path + "/low.png";
     const std::string top = scratch.path + "/top.png";
-    const std::string scenario = "pad 255 1 0 0 Many Axes\n"
-                                 "at 2 axis 0 2 -32768\nat 2 axis 0 128 32767\nat 2 axis 0 254 -32768\n"
+    const std::string scenario = "pad 55 1 0 0 Many Axes\n"
+                                 "at 2 axis 0 2 -32768\nat 2 axis 0 28 32767\nat 2 axis 0 54 -32768\n"
                                  "at 3 snap " + high + "\n"
                                  "at 5 axis 0 0 -32768\nat 5 axis 0 1 -32768\nat 6 snap " + low + "\n"
                                  "at 8 axis 0 0 32767\nat 8 axis 0 1 32767\nat 9 snap " + top + "\n"
                                  "at 11 quit\n";
     const RunResult result = RunScenario(scenario);
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
-    EXPECT_EQ(FirstDifference(CountLine(1) + OpenedLines(0, "Many Axes", 255, 1, 0), result.err), "");
+    EXPECT_EQ(FirstDifference(CountLine(1) + OpenedLines(0, "Many Axes", 55, 1, 0), result.err), "");
 
     ViewFlags none;
     ViewFlags upLeft;
     upLeft.direction[0] = upLeft.direction[3] = true;
     ViewFlags downRight;
     downRight.direction[1] = downRight.direction[2] = true;
-    EXPECT_TRUE(SnapShows(high, none)) << "axes 2, 128, 254 at the extremes";
+    EXPECT_TRUE(SnapShows(high, none)) << "axes 2, 28, 54 at the extremes";
     EXPECT_TRUE(SnapShows(low, upLeft)) << "axes 0 and 1 at -32768";
     EXPECT_TRUE(SnapShows(top, downRight)) << "axes 0 and 1 at 32767";
-    RecordOutcome("pads", "255 axes: axes 2, 128, 254 and axes 0, 1 at -32768 and 32767",
+    RecordOutcome("pads", "55 axes: axes 2, 28, 54 and axes 0, 1 at -32768 and 32767",
                   Summary(result) + ", high axes show nothing; -32768 shows up+left, 32767 down+right; no lines");
 }
 
@@ -126,9 +137,9 @@ TEST(ProgramPads, ExtremeAxisValuesAndHighAxisNumbers)
 // sdl12-compat keeps the pads it enumerated at start-up: opening an unplugged pad's index still
 // succeeds, with its old name and counts, and that handle never sends an event. The program reports
 // what SDL answers; only an index that never existed gets the failure line and the fall-back.
-// Classic SDL 1.2 (the stand-in pads, after its Linux driver) keeps the index counted but can't
-// open it again, and sends nothing on unplugging: the held button stays down, and the fall-back to
-// an unplugged pad fails too.
+// Classic SDL 1.2's Linux driver keeps the index counted but can't open it again (the device is
+// gone), and sends nothing on unplugging: the held button stays down, and the fall-back to an
+// unplugged pad fails too.
 TEST(ProgramPads, UnpluggedPadThenDigitsKeepsRunning)
 {
     const std::string scenario = "pad 2 4 0 0 First Pad\npad 2 5 0 0 Second Pad\n"

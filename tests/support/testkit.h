@@ -28,8 +28,8 @@ extern const char* const PICTURE_NAMES[3];      // "dorvane.png", "arrowed.png",
 // ---- Which SDL 1.2 ----
 
 // The SDL 1.2 library this process runs on, and so the program it starts with the same library
-// path: sdl12-compat (over SDL2, whose virtual pads the preload attaches) or classic SDL 1.2 (the
-// preload's stand-in pads). The classic runs swap the library with LD_LIBRARY_PATH.
+// path: sdl12-compat (over SDL2) or classic SDL 1.2; either's Linux joystick driver reads the
+// preload's evdev pads. The classic runs swap the library with LD_LIBRARY_PATH.
 enum class SdlRuntime { Compat, Classic };
 SdlRuntime CurrentSdlRuntime();
 const char* SdlRuntimeName(SdlRuntime runtime);   // "compat", "classic"

@@ -30,6 +30,7 @@ struct Pad {
     PadProfile profile;
     bool plugged = false;
     bool refused = false;
+    int opens = 0;
     unsigned long keyState[KEY_CNT / (8 * sizeof(long)) + 1] = {};
     int value[ABS_CNT] = {};
     std::vector<input_event> pending;
@@ -523,8 +524,10 @@ int EvdevOpen(int pad, int flags)
     Locked held;
     if (LivePad(pad) == nullptr)
         return Fail(ENOENT);
-    if (scanDone && pads[pad].refused)
+    // A refused pad lets the drivers' first probe in, as if its permissions went right after.
+    if (pads[pad].refused && (scanDone || pads[pad].opens > 0))
         return Fail(EACCES);
+    ++pads[pad].opens;
     int ends[2];
     int type = SOCK_STREAM;
     if ((flags & O_CLOEXEC) != 0)

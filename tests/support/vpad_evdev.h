@@ -20,7 +20,8 @@ bool EvdevAddPad(const PadProfile& profile, bool plugged, std::string& error);
 int EvdevPadCount();
 const PadProfile* EvdevPadProfile(int pad);
 
-// The drivers' start-up scan is over: refused pads now fail to open.
+// A refused pad opens once, for the drivers' first look at it in their start-up scan (until
+// EvdevScanDone), and fails every later open with EACCES.
 void EvdevScanDone();
 void EvdevRefuse(int pad);
 

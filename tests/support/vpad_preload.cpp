@@ -470,4 +470,15 @@ void SDL_Quit(void)
     real();
 }
 
+// For the benchmark's preload: a button change sent at once, from any thread (1 done, 0 refused).
+__attribute__((visibility("default"))) int vpad_pad_button_now(int pad, int button, int pressed)
+{
+    const PadProfile* profile = EvdevPadProfile(pad);
+    const int code = profile != nullptr ? PadButtonCode(*profile, button) : -1;
+    if (code < 0 || !EvdevKey(pad, code, pressed != 0 ? 1 : 0))
+        return 0;
+    EvdevFlush();
+    return 1;
+}
+
 }  // extern "C"

@@ -16,21 +16,15 @@ struct Api {
     decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
     decltype(&SDL_GetError) getError = nullptr;
     decltype(&SDL_JoystickAttachVirtualEx) attach = nullptr;
-    decltype(&SDL_JoystickDetachVirtual) detach = nullptr;
-    decltype(&SDL_NumJoysticks) numJoysticks = nullptr;
-    decltype(&SDL_JoystickGetDeviceInstanceID) instanceOf = nullptr;
     decltype(&SDL_JoystickOpen) open = nullptr;
-    decltype(&SDL_JoystickClose) close = nullptr;
     decltype(&SDL_JoystickSetVirtualButton) setButton = nullptr;
     decltype(&SDL_JoystickSetVirtualAxis) setAxis = nullptr;
-    decltype(&SDL_JoystickSetVirtualHat) setHat = nullptr;
 };
 
 Api api;
 
 // SDL2's own handle per pad, kept open for setting values (SDL 1.2 opens its own).
 SDL_Joystick* handles[MAX_PADS];
-SDL_JoystickID instances[MAX_PADS];
 int padCount = 0;
 
 template <typename Function>
@@ -55,11 +49,8 @@ bool Sdl2JoystickInit(const char*& error)
         return false;
     }
     if (!Lookup(api.initSubSystem, "SDL_InitSubSystem") || !Lookup(api.getError, "SDL_GetError") ||
-        !Lookup(api.attach, "SDL_JoystickAttachVirtualEx") || !Lookup(api.detach, "SDL_JoystickDetachVirtual") ||
-        !Lookup(api.numJoysticks, "SDL_NumJoysticks") ||
-        !Lookup(api.instanceOf, "SDL_JoystickGetDeviceInstanceID") || !Lookup(api.open, "SDL_JoystickOpen") ||
-        !Lookup(api.close, "SDL_JoystickClose") || !Lookup(api.setButton, "SDL_JoystickSetVirtualButton") ||
-        !Lookup(api.setAxis, "SDL_JoystickSetVirtualAxis") || !Lookup(api.setHat, "SDL_JoystickSetVirtualHat")) {
+        !Lookup(api.attach, "SDL_JoystickAttachVirtualEx") || !Lookup(api.open, "SDL_JoystickOpen") ||
+        !Lookup(api.setButton, "SDL_JoystickSetVirtualButton") || !Lookup(api.setAxis, "SDL_JoystickSetVirtualAxis")) {
         error = "SDL2 lacks the virtual joystick API";
         return false;
     }
@@ -95,7 +86,6 @@ bool Sdl2AttachPad(int axes, int buttons, int hats, const char* name, const char
         return false;
     }
     handles[padCount] = handle;
-    instances[padCount] = api.instanceOf(device);
     ++padCount;
     return true;
 }
@@ -110,27 +100,4 @@ bool Sdl2SetAxis(int pad, int axis, int value)
 {
     SDL_Joystick* handle = Handle(pad);
     return handle != nullptr && api.setAxis(handle, axis, static_cast<Sint16>(value)) == 0;
-}
-
-bool Sdl2SetHat(int pad, int hat, int value)
-{
-    SDL_Joystick* handle = Handle(pad);
-    return handle != nullptr && api.setHat(handle, hat, static_cast<Uint8>(value)) == 0;
-}
-
-bool Sdl2DetachPad(int pad)
-{
-    if (Handle(pad) == nullptr)
-        return false;
-    // Device indices shift as devices go; the instance id does not.
-    const int count = api.numJoysticks();
-    for (int device = 0; device < count; ++device) {
-        if (api.instanceOf(device) != instances[pad])
-            continue;
-        const bool detached = api.detach(device) == 0;
-        api.close(handles[pad]);
-        handles[pad] = nullptr;
-        return detached;
-    }
-    return false;
 }

@@ -10,8 +10,6 @@ bool Sdl2JoystickInit(const char*& error);
 // Attaches one device; false with a reason. Pads are numbered in attach order.
 bool Sdl2AttachPad(int axes, int buttons, int hats, const char* name, const char*& error);
 
-// Each returns false when the pad is unknown or detached or SDL2 refuses.
+// Each returns false when the pad is unknown or SDL2 refuses.
 bool Sdl2SetButton(int pad, int button, int pressed);
 bool Sdl2SetAxis(int pad, int axis, int value);
-bool Sdl2SetHat(int pad, int hat, int value);
-bool Sdl2DetachPad(int pad);

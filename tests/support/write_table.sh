@@ -35,7 +35,7 @@ done
   echo "  \`scripts/cppcheck.cfg\`)."
   echo "- Flood and soak run with \`VPAD_DELAY_MS=0\` (no frame pause, set from outside the program)."
   echo "- An area marked \"(classic SDL 1.2)\" holds the same cases run on the classic library"
-  echo "  (\`libsdl1.2debian\`, CTest label \`classic\`) instead of sdl12-compat, with the stand-in pads."
+  echo "  (\`libsdl1.2debian\`, CTest label \`classic\`) instead of sdl12-compat, its own Linux driver reading the evdev pads."
   echo
   for i in "${!files[@]}"; do
     IFS=, read -ra parts <<<"${files[$i]}"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the built package into a fresh Debian 12 root with apt, runs padwatch
 # from PATH there on the classic SDL 1.2 that apt picks and then on sdl12-compat
-# (with the virtual-pad preload), purges it and looks for anything left.
+# (with the virtual-pad preload's evdev pad), purges it and looks for anything left.
 # Usage: check_package.sh <package .deb> <virtual pad preload library>
 # Exit status 77: it can't run here (not root, no mmdebstrap, no network).
 set -u
@@ -95,7 +95,7 @@ Number of Buttons: 6
 Number of Balls: 0
 STICK0] Joy Button 3 down
 STICK0] Joy Button 3 up"
-# No SDL2 under the classic library: the preload answers with its stand-in pad.
+# The preload's evdev pad, read by classic SDL 1.2's own Linux joystick driver.
 run classic_pad 0 "$pad_report" LD_PRELOAD=/tmp/vpad_preload.so VPAD_SCRIPT=/tmp/pad.txt
 
 in_root apt-get install -y -q libsdl1.2-compat-shim >>"$work/apt.log" 2>&1 || fail "installing libsdl1.2-compat-shim failed"

@@ -6,7 +6,7 @@ namespace {
 
 constexpr const char* TRANSCRIPT_MARK = "--- stderr";
 
-const char* const padScriptVerbs[] = {"pad", "refuse", "at", "loop"};
+const char* const padScriptVerbs[] = {"pad", "profile", "later", "refuse", "at", "loop"};
 const char* const stepVerbs[] = {"wait", "send", "keys", "focus-away", "look", "surface", "close"};
 const char* const runtimeNames[] = {"compat", "classic"};
 
