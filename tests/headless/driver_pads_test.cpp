@@ -26,6 +26,15 @@ const std::string& OnRuntime(const std::string& compat, const std::string& class
     return OnClassicSdl() ? classic : compat;
 }
 
+// The snap against the window for this runtime's flags.
+void ExpectSnapShows(const std::string& path, const ViewFlags& compat, const ViewFlags& classic)
+{
+    const RgbaPicture snap = LoadSnap(path);
+    const RgbaPicture expected = ExpectedView(OnClassicSdl() ? classic : compat);
+    const PictureDiff diff = ComparePictures(expected, snap);
+    EXPECT_EQ(diff.count, 0) << DescribeDiff(expected, snap, diff);
+}
+
 std::string At(int frame, const std::string& command)
 {
     return "at " + std::to_string(frame) + " " + command + "\n";
@@ -90,11 +99,9 @@ TEST_P(DriverUnplug, ReportAndWindow)
                                          scratch.path);
     ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
     const std::string start = CountLine(2) + OnRuntime(XBOX0_COMPAT, XBOX0_CLASSIC);
-    EXPECT_EQ(result.err, start + OnRuntime(c.compat, c.classic)) << FirstDifference(start + OnRuntime(c.compat, c.classic), result.err);
-    const RgbaPicture last = LoadSnap(scratch.path + "/last.png");
-    const RgbaPicture expected = ExpectedView(OnClassicSdl() ? c.classicView : c.compatView);
-    const PictureDiff diff = ComparePictures(expected, last);
-    EXPECT_EQ(diff.count, 0) << DescribeDiff(expected, last, diff);
+    const std::string expected = start + OnRuntime(c.compat, c.classic);
+    EXPECT_EQ(result.err, expected) << FirstDifference(expected, result.err);
+    ExpectSnapShows(scratch.path + "/last.png", c.compatView, c.classicView);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DriverUnplug, testing::ValuesIn(UNPLUG_CASES),
@@ -254,10 +261,7 @@ TEST_P(DriverRest, ArrowsAsTheDriverScales)
     setup.timeoutSeconds = 20;
     const RunResult result = RunProgram(setup);
     ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    const RgbaPicture snap = LoadSnap(scratch.path + "/rest.png");
-    const RgbaPicture expected = ExpectedView(OnClassicSdl() ? c.classic : c.compat);
-    const PictureDiff diff = ComparePictures(expected, snap);
-    EXPECT_EQ(diff.count, 0) << DescribeDiff(expected, snap, diff);
+    ExpectSnapShows(scratch.path + "/rest.png", c.compat, c.classic);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DriverRest, testing::ValuesIn(REST_CASES),
