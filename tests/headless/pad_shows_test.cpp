@@ -2,6 +2,7 @@
 // lights which bullseye, which stick moves the arrows, what the d-pad does, what shows at rest.
 // The row observed must be the one README.md and the man page state for this runtime.
 #include <dirent.h>
+#include <linux/input-event-codes.h>
 
 #include <algorithm>
 #include <map>
@@ -110,7 +111,7 @@ Labels ReadLabels(const std::string& text)
 
 bool IsHatCode(int code)
 {
-    return code >= 0x10 && code <= 0x17;   // ABS_HAT0X..ABS_HAT3Y
+    return code >= ABS_HAT0X && code <= ABS_HAT3Y;
 }
 
 // The arrows a snap shows (no button held), from the nine ways two axes can point.
@@ -154,9 +155,7 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
     std::string scenario = "profile " + stem + "\nat " + std::to_string(FIRST_FRAME) + " snap " + dir + "/rest.png\n";
     int frame = FIRST_FRAME + 1;
     auto at = [&](int f, const std::string& command) { scenario += "at " + std::to_string(f) + " " + command + "\n"; };
-    std::vector<int> keyFrames;
     for (int code : profile.keys) {
-        keyFrames.push_back(frame);
         at(frame, "evkey 0 " + std::to_string(code) + " 1");
         at(frame + 1, "evkey 0 " + std::to_string(code) + " 0");
         frame += 2;
@@ -165,9 +164,9 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
     const PadAxis* hatX = nullptr;
     const PadAxis* hatY = nullptr;
     for (const PadAxis& axis : profile.axes) {
-        if (axis.code == 0x10)
+        if (axis.code == ABS_HAT0X)
             hatX = &axis;
-        else if (axis.code == 0x11)
+        else if (axis.code == ABS_HAT0Y)
             hatY = &axis;
         else if (!IsHatCode(axis.code))
             sticks.push_back(&axis);
@@ -266,7 +265,7 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
             if (arrows != "no arrow")
                 shown += (shown.empty() ? "" : ", ") + arrows;
         }
-        seen.row.dpad = shown.empty() && !hatWrote ? "nothing (a hat)" : shown + (hatWrote ? " and button lines" : "");
+        seen.row.dpad = shown.empty() && !hatWrote ? "nothing (a hat)" : shown + (hatWrote ? " and report lines" : "");
     }
 
     const PadAxis* restX = PadAxisInfo(profile, PadAxisCode(profile, 0));
