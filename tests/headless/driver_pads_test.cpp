@@ -267,4 +267,28 @@ TEST_P(DriverRest, ArrowsAsTheDriverScales)
 INSTANTIATE_TEST_SUITE_P(Cases, DriverRest, testing::ValuesIn(REST_CASES),
                          [](const testing::TestParamInfo<RestCase>& info) { return info.param.name; });
 
+// The values behind those arrows, from a probe that prints SDL's axis events: a 0..255 stick
+// (flat 15) moved from 128 to 142, to 160, and back.
+TEST(DriverAxisValues, Range255WithAndWithoutTheFlat)
+{
+    for (const char* deadzones : {"1", "0"}) {
+        SCOPED_TRACE(std::string("SDL_LINUX_JOYSTICK_DEADZONES=") + deadzones);
+        RunSpec setup;
+        setup.executable = AXIS_PROBE;
+        setup.scenario = "profile generic-usb\n" + At(4, "evabs 0 ABS_X 142") + At(6, "evabs 0 ABS_X 160") +
+                         At(8, "evabs 0 ABS_X 128") + At(10, "quit");
+        setup.env = {{"SDL_LINUX_JOYSTICK_DEADZONES", deadzones}};
+        const RunResult result = RunProgram(setup);
+        ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
+        std::string expected;
+        if (OnClassicSdl())
+            expected = "axis 0 0\naxis 0 6080\naxis 0 0\n";   // it always honours the flat
+        else if (deadzones[0] == '1')   // 142 reads 0 like the start: no event; then the start value first
+            expected = "axis 0 0\naxis 0 5881\naxis 0 0\n";
+        else
+            expected = "axis 0 128\naxis 0 3726\naxis 0 8352\naxis 0 128\n";
+        EXPECT_EQ(result.out, expected);
+    }
+}
+
 }  // namespace
