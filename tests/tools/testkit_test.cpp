@@ -1,9 +1,12 @@
 // The kit and the preload against the real program: what other suites rely on.
+#include <sys/stat.h>
+
 #include <csignal>
 
 #include <gtest/gtest.h>
 
 #include "testkit.h"
+#include "testkit_files.h"
 
 namespace {
 
@@ -96,6 +99,55 @@ TEST(Testkit, LoopRepeatsTheTimelineAtTheGivenPace)
     }
     EXPECT_GE(frames, 80);
     EXPECT_GE(polls, 40);
+}
+
+// A profile pad as the drivers see it: the override name, raw kernel events, the n-th button in
+// the drivers' order. Keys below BTN_MISC are buttons to SDL2 but not to classic SDL 1.2.
+TEST(Testkit, ProfilePadsReachTheProgramThroughTheLinuxDriver)
+{
+    ScratchDir scratch;
+    ASSERT_TRUE(WriteFile(scratch.path + "/kit.pad", "name Kit Profile Pad\n"
+                                                     "id 0x03 0x1234 0x0001 0x0100\n"
+                                                     "keys BTN_SOUTH BTN_EAST KEY_MENU\n"
+                                                     "abs ABS_X -512 511 0 0 0 0\n"
+                                                     "abs ABS_Y -512 511 0 0 0 0\n"));
+    RunSpec setup;
+    setup.scenario = "profile kit Renamed  Pad\n"
+                     "at 2 evkey 0 BTN_EAST 1\n"
+                     "at 3 button 0 0 1\n"
+                     "at 4 evkey 0 KEY_MENU 1\n"
+                     "at 4 evkey 0 BTN_EAST 0\n"
+                     "at 6 quit\n";
+    setup.env = {{"VPAD_PADS", scratch.path}};
+    const RunResult result = RunProgram(setup);
+    EXPECT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    const bool classic = OnClassicSdl();
+    const std::string expected = CountLine(1) +
+                                 OpenedLines(0, classic ? "Renamed  Pad" : "Renamed Pad", 2, classic ? 2 : 3, 0) +
+                                 ButtonLine(0, 1, true) + ButtonLine(0, 0, true) +
+                                 (classic ? "" : ButtonLine(0, 2, true)) + ButtonLine(0, 1, false);
+    EXPECT_EQ(result.err, expected);
+}
+
+TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
+{
+    RunSpec setup;
+    setup.scenario = "profile no_such_pad\n";
+    setup.trace = true;
+    RunResult result = RunProgram(setup);
+    EXPECT_EQ(result.exitStatus, 99);
+    EXPECT_NE(result.err.find("vpad: can't read profile"), std::string::npos) << result.err;
+
+    setup.scenario = "pad 2 6 0 0 P\nat 2 quit\n";
+    result = RunProgram(setup);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    std::string folder;
+    for (const std::string& line : Lines(result.trace))
+        if (line.rfind("pads ", 0) == 0)
+            folder = line.substr(line.find(" evdev ") + 7);
+    ASSERT_FALSE(folder.empty()) << result.trace;
+    struct stat info;
+    EXPECT_NE(stat(folder.c_str(), &info), 0) << folder << " is still there";
 }
 
 }  // namespace
