@@ -34,12 +34,14 @@
 
 #include <SDL.h>
 
+#include "marker_spots.h"
+
 namespace {
 
 constexpr size_t LOG_BUFFER_BYTES = 64 * 1024;
-constexpr int WATCH_X = 211;  // box of button 0, wholly inside the window
-constexpr int WATCH_Y = 51;
-constexpr int WATCH_SIZE = 24;
+constexpr int WATCH_X = MarkerBoxCorner(4).x;  // box of button 0, wholly inside the window
+constexpr int WATCH_Y = MarkerBoxCorner(4).y;
+constexpr int WATCH_SIZE = MARKER_CELL;
 constexpr int CHANGE_WARMUP_MS = 500;
 constexpr int CHANGE_SETTLE_MS = 300;
 

@@ -5,13 +5,13 @@
 set -euo pipefail
 
 run_packages=(
-  cmake ninja-build g++ pkg-config zlib1g-dev
+  cmake ninja-build g++ pkg-config libpng-dev libstb-dev
   libsdl1.2-compat-dev libsdl-image1.2-dev
 )
 package_packages=(dpkg-dev file)
 test_packages=(
   mmdebstrap lintian desktop-file-utils appstream man-db
-  libsdl2-dev libgtest-dev libbenchmark-dev
+  libsdl2-dev libgtest-dev libbenchmark-dev zlib1g-dev
   xvfb xdotool x11-apps libx11-dev apngasm
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind
 )

@@ -1,16 +1,19 @@
 // Makes the desktop icons from the pad picture: the pad without the plain
 // backdrop around it (the colour of the top-left corner, reached from the
-// edges; magenta is transparent too), scaled down by area averaging and
-// centred in a square. Usage: make_icon <pad picture> <output folder> <size>...
-// writes <output folder>/padwatch-<size>.png for every size.
+// edges; magenta is transparent too), scaled down and centred in a square.
+// Usage: make_icon <pad picture> <output folder> <size>... writes
+// <output folder>/padwatch-<size>.png for every size.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <stb_image_resize.h>
 
 #include "picture_read.h"
 #include "png_writer.h"
@@ -102,47 +105,31 @@ Box DrawnBox(const RgbaPicture& picture)
     return box;
 }
 
-// Averages the source pixels each icon pixel covers, weighting colour by alpha
-// so transparent pixels leave no tint at the edges.
-RgbaPicture MakeIcon(const RgbaPicture& source, const Box& box, int size)
+// The box scaled by area averaging (stb_image_resize's box filter, colour weighted by alpha
+// so transparent pixels leave no tint at the edges) onto whole pixels, centred in the square
+// but for a margin.
+bool MakeIcon(const RgbaPicture& source, const Box& box, int size, RgbaPicture& icon)
 {
     const int margin = size / 16;
     const int boxWidth = box.right - box.left;
     const int boxHeight = box.bottom - box.top;
     const double scale = static_cast<double>(size - 2 * margin) / std::max(boxWidth, boxHeight);
-    const double offsetX = (size - boxWidth * scale) / 2;
-    const double offsetY = (size - boxHeight * scale) / 2;
+    const int width = std::max(1, static_cast<int>(std::lround(boxWidth * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(boxHeight * scale)));
 
-    RgbaPicture icon = MakePicture(size, size, 0, 0, 0, 0);
-    for (int y = 0; y < size; ++y) {
-        const double y0 = std::max(0.0, (y - offsetY) / scale);
-        const double y1 = std::min<double>(boxHeight, (y + 1 - offsetY) / scale);
-        for (int x = 0; x < size; ++x) {
-            const double x0 = std::max(0.0, (x - offsetX) / scale);
-            const double x1 = std::min<double>(boxWidth, (x + 1 - offsetX) / scale);
-            double sum[4] = {0, 0, 0, 0};
-            for (int sy = static_cast<int>(y0); sy < y1; ++sy) {
-                const double wy = std::min<double>(sy + 1, y1) - std::max<double>(sy, y0);
-                for (int sx = static_cast<int>(x0); sx < x1; ++sx) {
-                    const double wx = std::min<double>(sx + 1, x1) - std::max<double>(sx, x0);
-                    const std::uint8_t* pixel =
-                        &source.pixels[(static_cast<std::size_t>(sy + box.top) * source.width + sx + box.left) * 4];
-                    const double weight = wx * wy * pixel[3] / 255.0;
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += pixel[c] * weight;
-                    sum[3] += weight;
-                }
-            }
-            if (sum[3] <= 0)
-                continue;
-            std::uint8_t* out = &icon.pixels[(static_cast<std::size_t>(y) * size + x) * 4];
-            for (int c = 0; c < 3; ++c)
-                out[c] = static_cast<std::uint8_t>(std::lround(sum[c] / sum[3]));
-            // sum[3] counts opaque source pixels; a whole icon pixel covers 1 / scale^2 of them.
-            out[3] = static_cast<std::uint8_t>(std::lround(std::min(1.0, sum[3] * scale * scale) * 255));
-        }
+    icon = MakePicture(size, size, 0, 0, 0, 0);
+    const int stride = size * 4;
+    const std::uint8_t* from = &source.pixels[(static_cast<std::size_t>(box.top) * source.width + box.left) * 4];
+    std::uint8_t* to = &icon.pixels[static_cast<std::size_t>((size - height) / 2) * stride + (size - width) / 2 * 4];
+    if (stbir_resize_uint8_generic(from, boxWidth, boxHeight, source.width * 4, to, width, height, stride, 4, 3, 0,
+                                   STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR, nullptr) == 0)
+        return false;
+    // Wholly transparent pixels keep no colour (stb gives them their sources' average).
+    for (std::size_t i = 0; i < icon.pixels.size(); i += 4) {
+        if (icon.pixels[i + 3] == 0)
+            icon.pixels[i] = icon.pixels[i + 1] = icon.pixels[i + 2] = 0;
     }
-    return icon;
+    return true;
 }
 
 }  // namespace
@@ -169,7 +156,8 @@ int main(int argc, char* argv[])
             return 2;
         }
         const std::string path = std::string(argv[2]) + "/padwatch-" + argv[i] + ".png";
-        if (!WritePng(path, MakeIcon(pad, box, static_cast<int>(size)), true)) {
+        RgbaPicture icon;
+        if (!MakeIcon(pad, box, static_cast<int>(size), icon) || !WritePng(path, icon, true)) {
             std::fprintf(stderr, "make_icon: can't write %s\n", path.c_str());
             return 1;
         }

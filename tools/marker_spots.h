@@ -15,3 +15,17 @@ constexpr int BUTTON_SPOT_Y[6] = {63, 47, 47, 30, 7, 7};
 // The arrow sheet's cell corners, in the arrows' order.
 constexpr int ARROW_CELL_X[4] = {0, MARKER_CELL, MARKER_CELL, 0};
 constexpr int ARROW_CELL_Y[4] = {0, 0, MARKER_CELL, MARKER_CELL};
+
+// Marker boxes in the order the program pushes them: the four arrows, then the six buttons.
+constexpr int MARKER_BOXES = 10;
+
+struct MarkerCorner {
+    int x, y;
+};
+
+// The top-left corner of box `box`; boxes near the edge reach out of the window.
+constexpr MarkerCorner MarkerBoxCorner(int box)
+{
+    return box < 4 ? MarkerCorner{ARROW_SPOT_X[box] - MARKER_CELL_HALF, ARROW_SPOT_Y[box] - MARKER_CELL_HALF}
+                   : MarkerCorner{BUTTON_SPOT_X[box - 4] - MARKER_CELL_HALF, BUTTON_SPOT_Y[box - 4] - MARKER_CELL_HALF};
+}

@@ -12,5 +12,3 @@ bool SurfacePicture(SDL_Surface* surface, RgbaPicture& picture);
 
 // Any picture file SDL_image reads; false when it can't.
 bool ReadPicture(const std::string& path, RgbaPicture& picture);
-
-void FillSurface(SDL_Surface* surface, Rgb colour);

@@ -1,57 +1,64 @@
 #include "png_writer.h"
 
+#include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 
-#include <zlib.h>
-
-void AppendBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void AppendPngChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data)
-{
-    AppendBigEndian32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(data.size() + 4));
-    AppendBigEndian32(out, static_cast<std::uint32_t>(crc));
-}
-
-std::vector<std::uint8_t> EncodePng(const RgbaPicture& picture, bool withAlpha)
-{
-    const int channels = withAlpha ? 4 : 3;
-    std::vector<std::uint8_t> raw;
-    raw.reserve(static_cast<std::size_t>(picture.height) * (picture.width * channels + 1));
-    for (int y = 0; y < picture.height; ++y) {
-        raw.push_back(0);  // filter: none
-        const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * picture.width * 4;
-        for (int x = 0; x < picture.width; ++x)
-            raw.insert(raw.end(), row + x * 4, row + x * 4 + channels);
-    }
-
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION);
-    packed.resize(packedSize);
-
-    std::vector<std::uint8_t> header;
-    AppendBigEndian32(header, static_cast<std::uint32_t>(picture.width));
-    AppendBigEndian32(header, static_cast<std::uint32_t>(picture.height));
-    header.push_back(8);                     // bits per channel
-    header.push_back(withAlpha ? 6 : 2);     // colour type: RGBA or RGB
-    header.insert(header.end(), {0, 0, 0});  // compression, filter, interlace
-
-    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    AppendPngChunk(out, "IHDR", header);
-    AppendPngChunk(out, "IDAT", packed);
-    AppendPngChunk(out, "IEND", {});
-    return out;
-}
+#include <png.h>
 
 namespace {
+
+// IDAT is written in chunks of this size at most; one chunk for every picture in data/.
+constexpr std::size_t MAX_IDAT_BYTES = 1 << 20;
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+std::size_t RowBytes(const PngImage& image)
+{
+    int channels = 1;
+    switch (image.colourType) {
+    case PNG_COLOR_TYPE_RGB: channels = 3; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+    default: break;
+    }
+    return static_cast<std::size_t>(image.width) * channels * (image.depth / 8);
+}
+
+// libpng reports errors with longjmp: everything that owns memory is made by the caller.
+bool Encode(const PngImage& image, const std::vector<png_bytep>& rows, const std::vector<png_color>& palette,
+            std::vector<std::uint8_t>& out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, AppendBytes, NoFlush);
+    png_set_compression_level(png, 9);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_buffer_size(
+        png, std::clamp<std::size_t>(rows.size() * RowBytes(image) + rows.size(), 8192, MAX_IDAT_BYTES));
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                 image.depth, image.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    if (image.colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
 
 bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
@@ -64,8 +71,37 @@ bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
 
 }  // namespace
 
-bool WritePng(const std::string& path, const RgbaPicture& picture, bool withAlpha)
+std::vector<std::uint8_t> EncodePngImage(const PngImage& image)
 {
-    return WriteFileBytes(path, EncodePng(picture, withAlpha));
+    std::vector<std::uint8_t> out;
+    if (image.width <= 0 || image.height <= 0 || image.samples.size() < RowBytes(image) * image.height)
+        return out;
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = const_cast<png_bytep>(image.samples.data() + y * RowBytes(image));
+    std::vector<png_color> palette;
+    for (Rgb c : image.palette)
+        palette.push_back({c.r, c.g, c.b});
+    if (!Encode(image, rows, palette, out))
+        out.clear();
+    return out;
 }
 
+std::vector<std::uint8_t> EncodePng(const RgbaPicture& picture, bool withAlpha)
+{
+    const int channels = withAlpha ? 4 : 3;
+    PngImage image;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.colourType = withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    image.samples.reserve(picture.pixels.size() / 4 * channels);
+    for (std::size_t at = 0; at + 4 <= picture.pixels.size(); at += 4)
+        image.samples.insert(image.samples.end(), &picture.pixels[at], &picture.pixels[at] + channels);
+    return EncodePngImage(image);
+}
+
+bool WritePng(const std::string& path, const RgbaPicture& picture, bool withAlpha)
+{
+    const std::vector<std::uint8_t> bytes = EncodePng(picture, withAlpha);
+    return !bytes.empty() && WriteFileBytes(path, bytes);
+}

@@ -35,8 +35,3 @@ bool SurfacePicture(SDL_Surface* surface, RgbaPicture& picture)
     SDL_FreeSurface(converted);
     return true;
 }
-
-void FillSurface(SDL_Surface* surface, Rgb colour)
-{
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, colour.r, colour.g, colour.b));
-}

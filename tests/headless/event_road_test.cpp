@@ -1,18 +1,36 @@
 // One button event from the virtual pad to the text report and the window, and the
 // events that share a pass with the quit.
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "marker_spots.h"
 #include "program_helpers.h"
 
 namespace {
 
 // Button 2's box, edges included.
-constexpr int BUTTON2_LEFT = 191;
-constexpr int BUTTON2_TOP = 35;
-constexpr int BUTTON2_RIGHT = 214;
-constexpr int BUTTON2_BOTTOM = 58;
+constexpr MarkerCorner BUTTON2 = MarkerBoxCorner(4 + 2);
+constexpr int BUTTON2_LEFT = BUTTON2.x;
+constexpr int BUTTON2_TOP = BUTTON2.y;
+constexpr int BUTTON2_RIGHT = BUTTON2.x + MARKER_CELL - 1;
+constexpr int BUTTON2_BOTTOM = BUTTON2.y + MARKER_CELL - 1;
+
+// The trace's list of the ten boxes, clipped to the window.
+std::string TenBoxes()
+{
+    std::string boxes = std::to_string(MARKER_BOXES);
+    for (int box = 0; box < MARKER_BOXES; ++box) {
+        const MarkerCorner c = MarkerBoxCorner(box);
+        const int x = std::max(c.x, 0), y = std::max(c.y, 0);
+        boxes += " " + std::to_string(x) + "," + std::to_string(y) + "," +
+                 std::to_string(std::min(c.x + MARKER_CELL, PAD_WIDTH) - x) + "," +
+                 std::to_string(std::min(c.y + MARKER_CELL, PAD_HEIGHT) - y);
+    }
+    return boxes;
+}
 
 std::string PadZeroLines(const std::string& name)
 {
@@ -80,8 +98,7 @@ TEST(EventRoad, PressQueuedBehindQuitIsStillHandled)
 // nothing else, clipped to the window (the boxes of buttons 4 and 5 reach above it), marks or none.
 TEST(EventRoad, EachFramePushesTheTenBoxesClippedToTheWindow)
 {
-    constexpr const char* TEN_BOXES = "10 58,11,24,24 77,28,24,24 57,45,24,24 37,29,24,24 211,51,24,24 "
-                                      "230,35,24,24 191,35,24,24 210,18,24,24 74,0,24,19 196,0,24,19";
+    const std::string TEN_BOXES = TenBoxes();
     ScratchDir scratch;
     const RunResult result = RunScenario("pad 2 6 0 0 Box Pad\n"
                                          "at 2 button 0 4 1\n"

@@ -1,7 +1,5 @@
 #include "png_variants.h"
 
-#include <zlib.h>
-
 namespace {
 
 struct Layout {
@@ -55,9 +53,15 @@ std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb
     const bool alpha = layout.colourType == 4 || layout.colourType == 6;
     const std::uint8_t fillGrey = fill.g;
 
-    std::vector<std::uint8_t> raw;
+    PngImage image;
+    image.width = width;
+    image.height = height;
+    image.depth = layout.depth;
+    image.colourType = layout.colourType;
+    if (layout.colourType == 3)
+        image.palette = {fill, KEY_COLOUR};
+    std::vector<std::uint8_t>& raw = image.samples;
     for (int y = 0; y < height; ++y) {
-        raw.push_back(0);  // filter: none
         for (int x = 0; x < width; ++x) {
             const bool corner = x == 0 && y == 0;
             if (layout.colourType == 3) {
@@ -67,7 +71,7 @@ std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb
             if (grey) {
                 PutSample(raw, layout.depth, corner ? 0 : fillGrey);
             } else {
-                const Rgb c = corner ? Rgb{255, 0, 255} : fill;
+                const Rgb c = corner ? KEY_COLOUR : fill;
                 PutSample(raw, layout.depth, c.r);
                 PutSample(raw, layout.depth, c.g);
                 PutSample(raw, layout.depth, c.b);
@@ -76,24 +80,5 @@ std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb
                 PutSample(raw, layout.depth, x == width - 1 && y == 0 && width > 1 ? 128 : 255);
         }
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED);
-    packed.resize(packedSize);
-
-    std::vector<std::uint8_t> header;
-    AppendBigEndian32(header, static_cast<std::uint32_t>(width));
-    AppendBigEndian32(header, static_cast<std::uint32_t>(height));
-    header.push_back(static_cast<std::uint8_t>(layout.depth));
-    header.push_back(static_cast<std::uint8_t>(layout.colourType));
-    header.insert(header.end(), {0, 0, 0});
-
-    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    AppendPngChunk(out, "IHDR", header);
-    if (layout.colourType == 3)
-        AppendPngChunk(out, "PLTE", {fill.r, fill.g, fill.b, 255, 0, 255});
-    AppendPngChunk(out, "IDAT", packed);
-    AppendPngChunk(out, "IEND", {});
-    return out;
+    return EncodePngImage(image);
 }
-

@@ -6,7 +6,7 @@
 
 #include "png_writer.h"
 
-// PNG encodings beyond the 8-bit RGB(A) of tools/, for pictures of unusual kinds.
+// PNGs of every colour type and depth (libpng writes them), for pictures of unusual kinds.
 enum class PngKind { Rgb8, Palette8, Grey8, Grey16, GreyAlpha8, Rgb16, Rgba8, Rgba16 };
 
 // A width x height picture of one colour, its top-left pixel pure magenta

@@ -92,12 +92,15 @@ TEST_F(IconMaker, ClearsTheBackdropAndFillsTheSquareWithThePad)
         EXPECT_NEAR(left, size / 16, 1);
         EXPECT_NEAR(top, (size - height) / 2, 1);
 
-        // No magenta tint bleeds into the pixels at the hole's edge.
+        // No magenta tint bleeds into the pixels at the hole's edge, and wholly transparent
+        // pixels carry no colour that a scaling desktop could blend in.
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
                 const std::uint8_t* p = At(icon, x, y);
                 if (p[3] != 0) {
                     EXPECT_LE((p[0] + p[2]) / 2 - p[1], 12) << x << "," << y;
+                } else {
+                    EXPECT_EQ(p[0] + p[1] + p[2], 0) << x << "," << y;
                 }
             }
         }

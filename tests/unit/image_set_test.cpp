@@ -10,6 +10,7 @@
 #include "image_set.h"
 #include "picture_read.h"
 #include "png_writer.h"
+#include "surface_fill.h"
 #include "surface_interpose.h"
 #include "testkit_files.h"
 

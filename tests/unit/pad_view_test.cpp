@@ -1,7 +1,10 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +14,10 @@
 #include "pad_state.h"
 #include "pad_view.h"
 #include "expected_view.h"
+#include "marker_spots.h"
 #include "picture_read.h"
 #include "png_writer.h"
+#include "surface_fill.h"
 #include "testkit_files.h"
 #include "update_rects_interpose.h"
 
@@ -22,13 +27,32 @@
 
 namespace {
 
-constexpr int windowWidth = 293;
-constexpr int windowHeight = 196;
+// Where the boxes lie comes from the pictures' own table (marker_spots.h), which the model shares.
+constexpr int windowWidth = PAD_WIDTH;
+constexpr int windowHeight = PAD_HEIGHT;
+static_assert(MARKER_BOXES == PAD_VIEW_BOXES && MARKER_CELL == MARKER_SIZE, "one layout for program and pictures");
 
-// Box corners in window pixels, and the arrow sheet's cell for each direction.
-constexpr int arrowCorners[DIR_COUNT][2] = {{58, 11}, {77, 28}, {57, 45}, {37, 29}};
-constexpr int sheetCells[DIR_COUNT][2] = {{0, 0}, {24, 0}, {24, 24}, {0, 24}};
-constexpr int buttonCorners[PAD_BUTTONS][2] = {{211, 51}, {230, 35}, {191, 35}, {210, 18}, {74, -5}, {196, -5}};
+constexpr int ButtonBox(int button)
+{
+    return DIR_COUNT + button;
+}
+
+bool InWindow(int x, int y)
+{
+    return x >= 0 && y >= 0 && x < windowWidth && y < windowHeight;
+}
+
+// The boxes that hold window pixel (x, y), as a bit set.
+unsigned BoxesAt(int x, int y)
+{
+    unsigned boxes = 0;
+    for (int box = 0; box < PAD_VIEW_BOXES; ++box) {
+        const MarkerCorner c = MarkerBoxCorner(box);
+        if (x >= c.x && y >= c.y && x < c.x + MARKER_SIZE && y < c.y + MARKER_SIZE)
+            boxes |= 1u << box;
+    }
+    return boxes;
+}
 
 constexpr Rgb magenta = KEY_COLOUR;
 
@@ -73,8 +97,14 @@ ViewFlags FlagsOf(const PadState& state)
     return flags;
 }
 
-// Pure magenta pad pixels inside boxes: up, button 2, button 4 (in its visible part).
-constexpr int padHoles[][2] = {{62, 15}, {200, 40}, {90, 2}};
+// Pure magenta pad pixels inside boxes, at these points of up's, button 2's and button 4's box
+// (in the part of it inside the window).
+struct Hole {
+    int box, lx, ly;
+    int X() const { return MarkerBoxCorner(box).x + lx; }
+    int Y() const { return MarkerBoxCorner(box).y + ly; }
+};
+const Hole padHoles[] = {{DIR_UP, 4, 4}, {ButtonBox(2), 9, 5}, {ButtonBox(4), 16, 7}};
 
 // Every pad pixel tells its own coordinate.
 RgbaPicture FixturePad()
@@ -83,8 +113,8 @@ RgbaPicture FixturePad()
     for (int y = 0; y < windowHeight; ++y)
         for (int x = 0; x < windowWidth; ++x)
             SetColour(pad, x, y, {static_cast<Uint8>(x & 0xFF), static_cast<Uint8>(y), static_cast<Uint8>(40 + 80 * (x >> 8))});
-    for (const auto& hole : padHoles)
-        SetColour(pad, hole[0], hole[1], magenta);
+    for (const Hole& hole : padHoles)
+        SetColour(pad, hole.X(), hole.Y(), magenta);
     return pad;
 }
 
@@ -107,7 +137,7 @@ RgbaPicture FixtureArrows()
     for (int dir = 0; dir < DIR_COUNT; ++dir)
         for (int ly = 0; ly < 24; ++ly)
             for (int lx = 0; lx < 24; ++lx)
-                SetColour(sheet, sheetCells[dir][0] + lx, sheetCells[dir][1] + ly, ArrowAt(dir, lx, ly));
+                SetColour(sheet, ARROW_CELL_X[dir] + lx, ARROW_CELL_Y[dir] + ly, ArrowAt(dir, lx, ly));
     return sheet;
 }
 
@@ -128,22 +158,46 @@ RgbaPicture FixtureBullseye()
     return mark;
 }
 
-SDL_Rect Rect(int x, int y, int w, int h)
+// What the mark of box `box` shows at (lx, ly) of its square; magenta where it is transparent.
+Rgb MarkAt(int box, int lx, int ly)
 {
-    SDL_Rect rect;
-    rect.x = static_cast<Sint16>(x);
-    rect.y = static_cast<Sint16>(y);
-    rect.w = static_cast<Uint16>(w);
-    rect.h = static_cast<Uint16>(h);
-    return rect;
+    return box < DIR_COUNT ? ArrowAt(box, lx, ly) : BullseyeAt(lx, ly);
+}
+
+// With every mark drawn, the colour on top at window pixel (x, y): the last box's mark that is
+// not transparent there. False where none is.
+bool TopMarkAt(int x, int y, Rgb& colour)
+{
+    for (int box = PAD_VIEW_BOXES - 1; box >= 0; --box) {
+        if ((BoxesAt(x, y) >> box & 1u) == 0)
+            continue;
+        const MarkerCorner c = MarkerBoxCorner(box);
+        const Rgb mark = MarkAt(box, x - c.x, y - c.y);
+        if (mark != magenta) {
+            colour = mark;
+            return true;
+        }
+    }
+    return false;
 }
 
 // The ten rectangles every frame pushes: directions, then buttons, clipped to the window.
-const SDL_Rect pushedRects[PAD_VIEW_BOXES] = {
-    Rect(58, 11, 24, 24),  Rect(77, 28, 24, 24),  Rect(57, 45, 24, 24), Rect(37, 29, 24, 24),
-    Rect(211, 51, 24, 24), Rect(230, 35, 24, 24), Rect(191, 35, 24, 24), Rect(210, 18, 24, 24),
-    Rect(74, 0, 24, 19),   Rect(196, 0, 24, 19),
-};
+std::vector<SDL_Rect> PushedRects()
+{
+    std::vector<SDL_Rect> rects;
+    for (int box = 0; box < PAD_VIEW_BOXES; ++box) {
+        const MarkerCorner c = MarkerBoxCorner(box);
+        const int left = std::max(c.x, 0), top = std::max(c.y, 0);
+        const int right = std::min(c.x + MARKER_SIZE, windowWidth), bottom = std::min(c.y + MARKER_SIZE, windowHeight);
+        SDL_Rect rect;
+        rect.x = static_cast<Sint16>(left);
+        rect.y = static_cast<Sint16>(top);
+        rect.w = static_cast<Uint16>(std::max(right - left, 0));
+        rect.h = static_cast<Uint16>(std::max(bottom - top, 0));
+        rects.push_back(rect);
+    }
+    return rects;
+}
 
 std::string Describe(const std::vector<SDL_Rect>& rects)
 {
@@ -203,8 +257,7 @@ struct PadViewTest : testing::Test {
         const RgbaPicture shown = ReadSurface(screen);
         EXPECT_EQ(DescribeDiff(expected, shown, ComparePictures(expected, shown)), "");
         ASSERT_EQ(updateRectsCalls.size(), 1u);
-        EXPECT_EQ(Describe(updateRectsCalls[0]),
-                  Describe(std::vector<SDL_Rect>(pushedRects, pushedRects + PAD_VIEW_BOXES)));
+        EXPECT_EQ(Describe(updateRectsCalls[0]), Describe(PushedRects()));
     }
 };
 
@@ -212,14 +265,30 @@ TEST_F(PadViewTest, AllFlagsOffRestoreTheBareBoxesOnly)
 {
     ASSERT_NO_FATAL_FAILURE(LoadFixtures());
     RefreshAndCheck("first frame");
-    // Spot checks that do not lean on the model: inside, just outside, a hole.
-    EXPECT_EQ(PixelAt(screen, 58, 11), ColourAt(pictures.pad, 58, 11));
-    EXPECT_EQ(PixelAt(screen, 81, 34), ColourAt(pictures.pad, 81, 34));
-    EXPECT_EQ(PixelAt(screen, 57, 11), canvas);
-    EXPECT_EQ(PixelAt(screen, 82, 20), canvas);
-    EXPECT_EQ(PixelAt(screen, 90, 18), ColourAt(pictures.pad, 90, 18));
-    EXPECT_EQ(PixelAt(screen, 90, 19), canvas);
-    EXPECT_EQ(PixelAt(screen, 62, 15), canvas);
+    // Spot checks that do not lean on the model: each box's corners inside the window show the
+    // pad, the pixels just beside and below it that lie in no box keep the canvas, holes too.
+    const RgbaPicture shown = ReadSurface(screen);
+    int outside = 0;
+    for (int box = 0; box < PAD_VIEW_BOXES; ++box) {
+        SCOPED_TRACE("box " + std::to_string(box));
+        const MarkerCorner c = MarkerBoxCorner(box);
+        for (const auto& [x, y] : {std::pair{c.x, c.y}, {c.x + MARKER_SIZE - 1, c.y + MARKER_SIZE - 1},
+                                   {c.x + MARKER_SIZE - 1, std::max(c.y, 0)}}) {
+            if (InWindow(x, y)) {
+                EXPECT_EQ(ColourAt(shown, x, y), ColourAt(pictures.pad, x, y)) << x << ", " << y;
+            }
+        }
+        for (const auto& [x, y] : {std::pair{c.x - 1, c.y}, {c.x + MARKER_SIZE, c.y + MARKER_SIZE / 2},
+                                   {c.x, c.y + MARKER_SIZE}}) {
+            if (InWindow(x, y) && BoxesAt(x, y) == 0) {
+                ++outside;
+                EXPECT_EQ(ColourAt(shown, x, y), canvas) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(outside, 0) << "no pixel beside a box lies outside every box";
+    for (const Hole& hole : padHoles)
+        EXPECT_EQ(ColourAt(shown, hole.X(), hole.Y()), canvas);
     RefreshAndCheck("second frame, nothing changed");
 }
 
@@ -233,7 +302,7 @@ TEST_F(PadViewTest, EachFlagDrawsItsMarkInItsBox)
         padState = {};
         padState.direction[dir] = 1;
         RefreshAndCheck("arrow");
-        const int x = arrowCorners[dir][0], y = arrowCorners[dir][1];
+        const int x = MarkerBoxCorner(dir).x, y = MarkerBoxCorner(dir).y;
         EXPECT_EQ(PixelAt(screen, x + 1, y + 1), ArrowAt(dir, 1, 1));
         EXPECT_EQ(PixelAt(screen, x + 22, y + 12), ArrowAt(dir, 22, 12));
         EXPECT_EQ(PixelAt(screen, x, y), ColourAt(pictures.pad, x, y)) << "the magenta border lets the pad show";
@@ -245,8 +314,8 @@ TEST_F(PadViewTest, EachFlagDrawsItsMarkInItsBox)
         padState = {};
         padState.button[button] = 1;
         RefreshAndCheck("bullseye");
-        const int x = buttonCorners[button][0], y = buttonCorners[button][1];
-        // Buttons 4 and 5 reach above the window: their top 5 rows are cut off.
+        const int x = MarkerBoxCorner(ButtonBox(button)).x, y = MarkerBoxCorner(ButtonBox(button)).y;
+        // A box reaching above the window (buttons 4 and 5) shows its rows inside it only.
         const int firstRow = y < 0 ? -y : 0;
         EXPECT_EQ(PixelAt(screen, x + 10, y + firstRow), BullseyeAt(10, firstRow));
         EXPECT_EQ(PixelAt(screen, x + 23, y + 12), BullseyeAt(23, 12));
@@ -259,22 +328,23 @@ TEST_F(PadViewTest, ReleasedMarksAreRestoredButPadHolesKeepTheirStaleColour)
     ASSERT_NO_FATAL_FAILURE(LoadFixtures());
     SDL_BlitSurface(images[IMAGE_PAD], nullptr, screen, nullptr);
     expected = ReadSurface(screen);
-    EXPECT_EQ(PixelAt(screen, 62, 15), canvas) << "the pad picture itself is keyed";
-    EXPECT_EQ(PixelAt(screen, 61, 15), ColourAt(pictures.pad, 61, 15));
+    const Hole& first = padHoles[0];
+    EXPECT_EQ(PixelAt(screen, first.X(), first.Y()), canvas) << "the pad picture itself is keyed";
+    EXPECT_EQ(PixelAt(screen, first.X() - 1, first.Y()), ColourAt(pictures.pad, first.X() - 1, first.Y()));
 
     padState = {{1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}};
     RefreshAndCheck("everything held");
     padState = {};
     RefreshAndCheck("everything released");
 
-    // Each box shows the pad again, apart from its holes, which keep the mark drawn there.
-    const int up = DIR_UP;
-    EXPECT_EQ(PixelAt(screen, 62, 15), ArrowAt(up, 62 - 58, 15 - 11));
-    EXPECT_EQ(PixelAt(screen, 200, 40), BullseyeAt(200 - 191, 40 - 35));
-    EXPECT_EQ(PixelAt(screen, 90, 2), BullseyeAt(90 - 74, 2 + 5));
-    EXPECT_EQ(PixelAt(screen, 63, 15), ColourAt(pictures.pad, 63, 15));
-    EXPECT_EQ(PixelAt(screen, 201, 40), ColourAt(pictures.pad, 201, 40));
-    EXPECT_EQ(PixelAt(screen, 91, 2), ColourAt(pictures.pad, 91, 2));
+    // Each box shows the pad again, apart from its holes, which keep the mark drawn there last.
+    for (const Hole& hole : padHoles) {
+        SCOPED_TRACE("hole in box " + std::to_string(hole.box));
+        Rgb top;
+        ASSERT_TRUE(TopMarkAt(hole.X(), hole.Y(), top)) << "the hole lies where every mark is transparent";
+        EXPECT_EQ(PixelAt(screen, hole.X(), hole.Y()), top);
+        EXPECT_EQ(PixelAt(screen, hole.X() + 1, hole.Y()), ColourAt(pictures.pad, hole.X() + 1, hole.Y()));
+    }
 }
 
 TEST_F(PadViewTest, WhereBoxesMeetTheLaterMarkLiesOnTop)
@@ -283,31 +353,39 @@ TEST_F(PadViewTest, WhereBoxesMeetTheLaterMarkLiesOnTop)
     padState = {{1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}};
     RefreshAndCheck("everything held");
 
-    struct Overlap {
-        const char* what;
-        int x, y;
-        Rgb shown;
-    };
-    const Overlap overlaps[] = {
-        {"button 4 over up", 78, 14, BullseyeAt(78 - 74, 14 + 5)},
-        {"right over up", 80, 30, ArrowAt(DIR_RIGHT, 80 - 77, 30 - 28)},
-        {"up through right's border", 77, 30, ArrowAt(DIR_UP, 77 - 58, 30 - 11)},
-        {"left over up", 59, 31, ArrowAt(DIR_LEFT, 59 - 37, 31 - 29)},
-        {"down over right", 79, 47, ArrowAt(DIR_DOWN, 79 - 57, 47 - 45)},
-        {"left over down", 58, 48, ArrowAt(DIR_LEFT, 58 - 37, 48 - 29)},
-        {"button 3 over button 2", 214, 39, BullseyeAt(214 - 210, 39 - 18)},
-        {"the pad through both corners", 212, 38, ColourAt(pictures.pad, 212, 38)},
-        {"button 0 through button 1's corner", 232, 55, BullseyeAt(232 - 211, 55 - 51)},
-        {"button 5 over button 3", 215, 18, BullseyeAt(215 - 196, 18 + 5)},
-    };
-    for (const Overlap& o : overlaps)
-        EXPECT_EQ(PixelAt(screen, o.x, o.y), o.shown) << o.what;
+    // Independent of the model: wherever boxes meet, each pixel shows the mark of the last box
+    // that is not transparent there, or the pad where none is.
+    const RgbaPicture shown = ReadSurface(screen);
+    int met = 0;
+    for (int y = 0; y < windowHeight; ++y) {
+        for (int x = 0; x < windowWidth; ++x) {
+            const unsigned boxes = BoxesAt(x, y);
+            if ((boxes & (boxes - 1)) == 0)
+                continue;  // in one box or none
+            ++met;
+            Rgb top;
+            const Rgb want = TopMarkAt(x, y, top) ? top : ColourAt(pictures.pad, x, y);
+            if (want != magenta) {
+                EXPECT_EQ(ColourAt(shown, x, y), want) << x << ", " << y << " where boxes " << boxes << " meet";
+            }
+        }
+    }
+    if (met == 0)
+        GTEST_SKIP() << "no two boxes meet in this layout";
 
-    // The same frame with button 4 alone shows the pad where the arrow was.
+    // The same frame with button 4 alone shows the pad where the other marks were.
     padState = {};
     padState.button[4] = 1;
     RefreshAndCheck("button 4 alone");
-    EXPECT_EQ(PixelAt(screen, 75, 30), ColourAt(pictures.pad, 75, 30));
+    const RgbaPicture alone = ReadSurface(screen);
+    for (int y = 0; y < windowHeight; ++y) {
+        for (int x = 0; x < windowWidth; ++x) {
+            const unsigned boxes = BoxesAt(x, y);
+            if (boxes != 0 && (boxes >> ButtonBox(4) & 1u) == 0 && ColourAt(pictures.pad, x, y) != magenta) {
+                EXPECT_EQ(ColourAt(alone, x, y), ColourAt(pictures.pad, x, y)) << x << ", " << y;
+            }
+        }
+    }
 }
 
 bool Exists(const std::string& path)
@@ -337,9 +415,10 @@ TEST_F(PadViewTest, ThePicturesOfTheProgramShowAndClearAHeldButton)
     RefreshAndCheck("button 2 held");
     const RgbaPicture held = ReadSurface(screen);
     int changed = 0;
-    for (int y = 35; y < 59; ++y)
-        for (int x = 191; x < 215; ++x)
-            changed += ColourAt(held, x, y) != ColourAt(bare, x, y);
+    const MarkerCorner box = MarkerBoxCorner(ButtonBox(2));
+    for (int y = box.y; y < box.y + MARKER_SIZE; ++y)
+        for (int x = box.x; x < box.x + MARKER_SIZE; ++x)
+            changed += InWindow(x, y) && ColourAt(held, x, y) != ColourAt(bare, x, y);
     EXPECT_GT(changed, 0) << "the bullseye leaves button 2's box as it was";
 
     padState.button[2] = 0;

@@ -14,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "image_set.h"
+#include "marker_spots.h"
 #include "outcome_log.h"
 #include "pad_state.h"
 #include "pad_view.h"
 #include "picture_read.h"
 #include "png_variants.h"
+#include "surface_fill.h"
 #include "testkit_files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -266,14 +268,14 @@ TEST_F(PictureSet, OnePixelPadPictureRestoresNothingButMarksStillDraw)
     for (auto& flag : padState.button)
         flag = 1;
     RefreshPadView(screen);
-    EXPECT_TRUE(PixelIs(screen, 70, 23, ARROW_COLOUR));      // up arrow, centre
-    EXPECT_TRUE(PixelIs(screen, 223, 63, BULLSEYE_COLOUR));  // button 0, centre
-    EXPECT_TRUE(PixelIs(screen, 86, 0, BULLSEYE_COLOUR));    // button 4, clipped at the top
+    EXPECT_TRUE(PixelIs(screen, ARROW_SPOT_X[DIR_UP], ARROW_SPOT_Y[DIR_UP], ARROW_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, BUTTON_SPOT_X[0], BUTTON_SPOT_Y[0], BULLSEYE_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, BUTTON_SPOT_X[4], 0, BULLSEYE_COLOUR)) << "button 4, clipped at the top";
 
     // A restore from a 1 x 1 picture copies nothing back: the marks stay.
     padState = PadState{};
     RefreshPadView(screen);
-    EXPECT_TRUE(PixelIs(screen, 70, 23, ARROW_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, ARROW_SPOT_X[DIR_UP], ARROW_SPOT_Y[DIR_UP], ARROW_COLOUR));
     EXPECT_TRUE(PixelIs(screen, 150, 150, BACKGROUND));
     FreeImageSet(files, images);
     RecordOutcome("pictures", "1 x 1 pad picture",
@@ -291,20 +293,23 @@ TEST_F(PictureSet, HugeBullseyeIsClippedToTheWindow)
     SDL_BlitSurface(images[IMAGE_PAD], nullptr, screen, nullptr);
     padState.button[0] = 1;
     RefreshPadView(screen);
-    // Drawn from button 0's corner (211, 51) to the window's far corner.
-    EXPECT_TRUE(PixelIs(screen, 212, 52, BULLSEYE_COLOUR));
-    EXPECT_TRUE(PixelIs(screen, 292, 195, BULLSEYE_COLOUR));
-    EXPECT_TRUE(PixelIs(screen, 210, 195, PAD_COLOUR));
-    EXPECT_TRUE(PixelIs(screen, 292, 50, PAD_COLOUR));
+    // Drawn from button 0's corner to the window's far corner.
+    const MarkerCorner corner = MarkerBoxCorner(DIR_COUNT + 0);
+    const std::string from = "(" + std::to_string(corner.x) + "," + std::to_string(corner.y) + ")";
+    EXPECT_TRUE(PixelIs(screen, corner.x + 1, corner.y + 1, BULLSEYE_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, PAD_WIDTH - 1, PAD_HEIGHT - 1, BULLSEYE_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, corner.x - 1, PAD_HEIGHT - 1, PAD_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, PAD_WIDTH - 1, corner.y - 1, PAD_COLOUR));
 
     // The release restores button 0's box only; the overspill stays.
     padState.button[0] = 0;
     RefreshPadView(screen);
-    EXPECT_TRUE(PixelIs(screen, 223, 63, PAD_COLOUR));
-    EXPECT_TRUE(PixelIs(screen, 292, 195, BULLSEYE_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, BUTTON_SPOT_X[0], BUTTON_SPOT_Y[0], PAD_COLOUR));
+    EXPECT_TRUE(PixelIs(screen, PAD_WIDTH - 1, PAD_HEIGHT - 1, BULLSEYE_COLOUR));
     FreeImageSet(files, images);
     RecordOutcome("pictures", "4000 x 4000 bullseye",
-                  "loads; drawn from (211,51) clipped to the window's edge; release restores only the 24 x 24 box");
+                  "loads; drawn from " + from +
+                      " clipped to the window's edge; release restores only the 24 x 24 box");
 }
 
 }  // namespace
