@@ -3,12 +3,11 @@
 #include <linux/input.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <sstream>
 
 #include "evdev_codes.h"
+#include "vpad_words.h"
 
 namespace {
 
@@ -35,38 +34,11 @@ bool IsHatCode(int code)
 
 bool ToInt(const std::string& word, long low, long high, int& out)
 {
-    if (word.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(word.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || value < low || value > high)
+    long value = 0;
+    if (!VpadNumber(word, low, high, value, 0))
         return false;
     out = static_cast<int>(value);
     return true;
-}
-
-std::vector<std::string> Words(const std::string& line)
-{
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
-// The text after the directive word, outer blanks removed.
-std::string RestOfLine(const std::string& line)
-{
-    std::size_t at = line.find_first_not_of(" \t");
-    at = line.find_first_of(" \t", at);
-    if (at == std::string::npos)
-        return "";
-    const std::size_t begin = line.find_first_not_of(" \t", at);
-    if (begin == std::string::npos)
-        return "";
-    const std::size_t end = line.find_last_not_of(" \t\r");
-    return line.substr(begin, end - begin + 1);
 }
 
 int HexDigit(char c)
@@ -149,7 +121,7 @@ bool ParsePadProfile(const std::string& text, PadProfile& profile, std::string& 
     bool identified = false;
     for (std::string raw; std::getline(in, raw);) {
         ++number;
-        const std::vector<std::string> words = Words(raw);
+        const std::vector<std::string> words = VpadWords(raw);
         if (words.empty() || words[0][0] == '#')
             continue;
         const std::string where = "line " + std::to_string(number) + ": ";
@@ -158,28 +130,28 @@ bool ParsePadProfile(const std::string& text, PadProfile& profile, std::string& 
         const std::string line = directive == "name" ? raw : raw.substr(0, raw.find('#'));
         bool good = true;
         if (directive == "name") {
-            good = Unescape(RestOfLine(line), profile.name);
+            good = Unescape(VpadRest(line, 1), profile.name);
             named = true;
         } else if (directive == "phys") {
-            good = Unescape(RestOfLine(line), profile.phys);
+            good = Unescape(VpadRest(line, 1), profile.phys);
         } else if (directive == "uniq") {
-            good = Unescape(RestOfLine(line), profile.uniq);
+            good = Unescape(VpadRest(line, 1), profile.uniq);
         } else if (directive == "id") {
-            const std::vector<std::string> id = Words(line);
+            const std::vector<std::string> id = VpadWords(line);
             good = id.size() == 5 && ToInt(id[1], 0, 0xffff, profile.bustype) &&
                    ToInt(id[2], 0, 0xffff, profile.vendor) && ToInt(id[3], 0, 0xffff, profile.product) &&
                    ToInt(id[4], 0, 0xffff, profile.version);
             identified = true;
         } else if (directive == "keys") {
-            good = AddCodes(Words(line), KEY_PREFIXES, KEY_MAX, profile.keys);
+            good = AddCodes(VpadWords(line), KEY_PREFIXES, KEY_MAX, profile.keys);
         } else if (directive == "abs") {
-            good = ParseAxis(Words(line), profile);
+            good = ParseAxis(VpadWords(line), profile);
         } else if (directive == "rel") {
-            good = AddCodes(Words(line), REL_PREFIXES, REL_MAX, profile.rel);
+            good = AddCodes(VpadWords(line), REL_PREFIXES, REL_MAX, profile.rel);
         } else if (directive == "ff") {
-            good = AddCodes(Words(line), FF_PREFIXES, FF_MAX, profile.ff);
+            good = AddCodes(VpadWords(line), FF_PREFIXES, FF_MAX, profile.ff);
         } else if (directive == "props") {
-            good = AddCodes(Words(line), PROP_PREFIXES, INPUT_PROP_MAX, profile.props);
+            good = AddCodes(VpadWords(line), PROP_PREFIXES, INPUT_PROP_MAX, profile.props);
         } else {
             return Fail(error, where + "unknown directive '" + directive + "'");
         }

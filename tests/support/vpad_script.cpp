@@ -3,13 +3,12 @@
 #include <linux/input.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <sstream>
 
 #include "evdev_codes.h"
 #include "vpad_profile.h"
+#include "vpad_words.h"
 
 namespace {
 
@@ -19,45 +18,6 @@ constexpr long HAT_MAX = 15;        // SDL's hat bits: up 1, right 2, down 4, le
 constexpr long NUMBER_MAX = 255;    // SDL 1.2 events carry 8-bit numbers
 constexpr long KEY_SYMBOL_MAX = 65535;
 constexpr long PARTS_MAX = 255;
-
-bool ToLong(const std::string& word, long low, long high, long& out)
-{
-    if (word.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(word.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high)
-        return false;
-    out = value;
-    return true;
-}
-
-std::vector<std::string> Words(const std::string& line)
-{
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
-// The text after the first `skip` words, outer blanks removed.
-std::string Rest(const std::string& line, int skip)
-{
-    std::size_t at = 0;
-    for (int i = 0; i < skip; ++i) {
-        at = line.find_first_not_of(" \t", at);
-        at = line.find_first_of(" \t", at);
-        if (at == std::string::npos)
-            return "";
-    }
-    const std::size_t begin = line.find_first_not_of(" \t", at);
-    if (begin == std::string::npos)
-        return "";
-    const std::size_t end = line.find_last_not_of(" \t\r");
-    return line.substr(begin, end - begin + 1);
-}
 
 bool Fail(std::string& error, const std::string& why)
 {
@@ -87,43 +47,43 @@ bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand&
     const long padMax = INT_MAX;
     switch (op) {
     case VpadOp::Button:
-        if (!ToLong(words[1], 0, padMax, n[0]) || !ToLong(words[2], 0, NUMBER_MAX, n[1]) ||
-            !ToLong(words[3], 0, 1, n[2]))
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !VpadNumber(words[2], 0, NUMBER_MAX, n[1]) ||
+            !VpadNumber(words[3], 0, 1, n[2]))
             return Fail(error, "button wants <pad> <0..255> <0|1>");
         break;
     case VpadOp::Axis:
-        if (!ToLong(words[1], 0, padMax, n[0]) || !ToLong(words[2], 0, NUMBER_MAX, n[1]) ||
-            !ToLong(words[3], AXIS_MIN, AXIS_MAX, n[2]))
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !VpadNumber(words[2], 0, NUMBER_MAX, n[1]) ||
+            !VpadNumber(words[3], AXIS_MIN, AXIS_MAX, n[2]))
             return Fail(error, "axis wants <pad> <0..255> <-32768..32767>");
         break;
     case VpadOp::Hat:
-        if (!ToLong(words[1], 0, padMax, n[0]) || !ToLong(words[2], 0, NUMBER_MAX, n[1]) ||
-            !ToLong(words[3], 0, HAT_MAX, n[2]))
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !VpadNumber(words[2], 0, NUMBER_MAX, n[1]) ||
+            !VpadNumber(words[3], 0, HAT_MAX, n[2]))
             return Fail(error, "hat wants <pad> <0..255> <0..15>");
         break;
     case VpadOp::Unplug:
     case VpadOp::Plug:
-        if (!ToLong(words[1], 0, padMax, n[0]))
+        if (!VpadNumber(words[1], 0, padMax, n[0]))
             return Fail(error, words[0] + " wants <pad>");
         break;
     case VpadOp::EvKey: {
         int code = 0;
-        if (!ToLong(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], KEY_PREFIXES, KEY_MAX, code) ||
-            !ToLong(words[3], 0, 2, n[2]))
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], KEY_PREFIXES, KEY_MAX, code) ||
+            !VpadNumber(words[3], 0, 2, n[2]))
             return Fail(error, "evkey wants <pad> <KEY_ or BTN_ name, or code> <0|1|2>");
         n[1] = code;
         break;
     }
     case VpadOp::EvAbs: {
         int code = 0;
-        if (!ToLong(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], ABS_PREFIXES, ABS_MAX, code) ||
-            !ToLong(words[3], INT_MIN, INT_MAX, n[2]))
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], ABS_PREFIXES, ABS_MAX, code) ||
+            !VpadNumber(words[3], INT_MIN, INT_MAX, n[2]))
             return Fail(error, "evabs wants <pad> <ABS_ name, or code> <value>");
         n[1] = code;
         break;
     }
     case VpadOp::Key:
-        if (!ToLong(words[1], 0, KEY_SYMBOL_MAX, n[1]))
+        if (!VpadNumber(words[1], 0, KEY_SYMBOL_MAX, n[1]))
             return Fail(error, "key wants a key symbol number 0..65535");
         break;
     default:
@@ -146,18 +106,18 @@ bool ParsePadLine(const std::string& line, const std::vector<std::string>& words
         pad.profile = words[first + 1];
         if (pad.profile.find_first_of("/.") != std::string::npos)
             return Fail(error, "a profile stem is a file name without folder or extension");
-        pad.name = Rest(line, skip + 2);
+        pad.name = VpadRest(line, skip + 2);
         return true;
     }
     long n[4];
     for (std::size_t i = 0; i < 4; ++i)
-        if (words.size() <= first + i + 1 || !ToLong(words[first + i + 1], 0, PARTS_MAX, n[i]))
+        if (words.size() <= first + i + 1 || !VpadNumber(words[first + i + 1], 0, PARTS_MAX, n[i]))
             return Fail(error, "pad wants <axes> <buttons> <hats> <balls> <name...>");
     pad.axes = static_cast<int>(n[0]);
     pad.buttons = static_cast<int>(n[1]);
     pad.hats = static_cast<int>(n[2]);
     pad.balls = static_cast<int>(n[3]);
-    pad.name = Rest(line, skip + 5);
+    pad.name = VpadRest(line, skip + 5);
     if (pad.name.empty())
         return Fail(error, "pad wants a name");
     PadProfile shape;
@@ -174,7 +134,7 @@ bool IsVpadPadCommand(const VpadCommand& c)
 
 bool ParseVpadCommand(const std::string& line, VpadCommand& command, std::string& error)
 {
-    const std::vector<std::string> words = Words(line);
+    const std::vector<std::string> words = VpadWords(line);
     if (words.empty())
         return Fail(error, "empty command");
     for (const Operation& operation : OPERATIONS) {
@@ -183,7 +143,7 @@ bool ParseVpadCommand(const std::string& line, VpadCommand& command, std::string
         command = VpadCommand{};
         command.op = operation.op;
         if (operation.numbers < 0) {
-            command.text = Rest(line, 1);
+            command.text = VpadRest(line, 1);
             if (command.text.empty())
                 return Fail(error, words[0] + " wants an argument");
             return true;
@@ -204,7 +164,7 @@ bool ParseVpadScenario(const std::string& text, VpadScenario& scenario, std::str
     for (std::string raw; std::getline(in, raw);) {
         ++number;
         const std::string line = raw.substr(0, raw.find('#'));
-        const std::vector<std::string> words = Words(line);
+        const std::vector<std::string> words = VpadWords(line);
         if (words.empty())
             continue;
         const std::string where = "line " + std::to_string(number) + ": ";
@@ -220,17 +180,17 @@ bool ParseVpadScenario(const std::string& text, VpadScenario& scenario, std::str
             return Fail(error, where + "later wants a pad or profile line");
         } else if (words[0] == "refuse") {
             long index = 0;
-            if (words.size() != 2 || !ToLong(words[1], 0, INT_MAX, index))
+            if (words.size() != 2 || !VpadNumber(words[1], 0, INT_MAX, index))
                 return Fail(error, where + "refuse wants <index>");
             scenario.refused.push_back(static_cast<int>(index));
         } else if (words[0] == "loop") {
-            if (words.size() != 2 || !ToLong(words[1], 1, LONG_MAX, scenario.loop))
+            if (words.size() != 2 || !VpadNumber(words[1], 1, LONG_MAX, scenario.loop))
                 return Fail(error, where + "loop wants a period of at least 1 frame");
         } else if (words[0] == "at") {
             VpadTimed timed;
-            if (words.size() < 3 || !ToLong(words[1], 0, LONG_MAX, timed.frame))
+            if (words.size() < 3 || !VpadNumber(words[1], 0, LONG_MAX, timed.frame))
                 return Fail(error, where + "at wants <frame> <command>");
-            if (!ParseVpadCommand(Rest(line, 2), timed.command, why))
+            if (!ParseVpadCommand(VpadRest(line, 2), timed.command, why))
                 return Fail(error, where + why);
             scenario.timeline.push_back(timed);
         } else {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Line splitting shared by the scenario and profile parsers.
+
+std::vector<std::string> VpadWords(const std::string& line);
+
+// The text after the first `skip` words, outer blanks removed.
+std::string VpadRest(const std::string& line, int skip);
+
+// A whole word as a number in low..high (base 10, or 0 for C's 0x prefixes too).
+bool VpadNumber(const std::string& word, long low, long high, long& out, int base = 10);
