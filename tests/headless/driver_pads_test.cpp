@@ -196,6 +196,22 @@ TEST(DriverHotplug, PadPluggedAfterStart)
     EXPECT_EQ(result.err, expected) << FirstDifference(expected, result.err);
 }
 
+// ---- Devices beside a pad ----
+
+// A DualSense comes with its touchpad and motion sensors as input devices of their own; neither
+// driver takes them for joysticks.
+TEST(DriverCount, TouchpadAndMotionSensorsAreNoJoysticks)
+{
+    ScratchDir scratch;
+    const RunResult result = RunScenario("profile dualsense-touchpad\nprofile dualsense\nprofile dualsense-motion\n" +
+                                             At(5, "key 49") + At(9, "quit"),
+                                         scratch.path);
+    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    const std::string pad = OpenedLines(0, "Sony Interactive Entertainment DualSense Wireless Controller", 6, 13, 0);
+    const std::string expected = CountLine(1) + pad + FailureLine(1) + pad;
+    EXPECT_EQ(result.err, expected) << FirstDifference(expected, result.err);
+}
+
 // ---- Sticks at rest and pushed, against the dead zone of 3200 ----
 
 struct RestCase {

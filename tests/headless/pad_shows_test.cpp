@@ -55,13 +55,15 @@ std::string RuntimeColumn()
     return OnClassicSdl() ? "classic SDL 1.2" : "sdl12-compat";
 }
 
+// The profiles of pads (a title line); devices that come beside a pad have none.
 std::vector<std::string> ProfileStems()
 {
     std::vector<std::string> stems;
     if (DIR* dir = opendir(PADS_DIR)) {
         while (const dirent* entry = readdir(dir)) {
             const std::string file = entry->d_name;
-            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".pad") == 0)
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".pad") == 0 &&
+                ReadFile(std::string(PADS_DIR) + "/" + file).find("\n# title ") != std::string::npos)
                 stems.push_back(file.substr(0, file.size() - 4));
         }
         closedir(dir);
