@@ -111,8 +111,9 @@ void Stamp(input_event& event, clockid_t clock)
 
 void SendToClients(int pad, std::vector<input_event>& events)
 {
+    const int grabber = pads[pad].grabber;
     for (int fd = 0; fd < MAX_FDS; ++fd) {
-        if (clientState[fd].load() != 1 || clients[fd].pad != pad)
+        if (clientState[fd].load() != 1 || clients[fd].pad != pad || (grabber >= 0 && fd != grabber))
             continue;
         for (input_event& event : events)
             Stamp(event, clients[fd].clock);

@@ -164,7 +164,16 @@ TEST_F(EvdevPad, IoctlsAnswerAsEvdevDoes)
     ASSERT_GE(other, 0);
     EXPECT_EQ(ioctl(other, EVIOCGRAB, 1), -1);
     EXPECT_EQ(errno, EBUSY);
+    ASSERT_TRUE(EvdevKey(0, BTN_SOUTH, 1));
+    EvdevFlush();
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    fcntl(other, F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(ReadAll(fd).size(), 2u) << "the grabbing client gets the report";
+    EXPECT_TRUE(ReadAll(other).empty()) << "the others don't";
     EXPECT_EQ(ioctl(fd, EVIOCGRAB, 0), 0);
+    ASSERT_TRUE(EvdevKey(0, BTN_SOUTH, 0));
+    EvdevFlush();
+    EXPECT_EQ(ReadAll(other).size(), 2u) << "released, every client gets it again";
     close(other);
 
     unsigned repeat[2];

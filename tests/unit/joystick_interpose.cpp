@@ -34,6 +34,12 @@ extern "C" void SDL_JoystickClose(SDL_Joystick* joystick)
     next(joystick);
 }
 
+extern "C" int SDL_JoystickNumAxes(SDL_Joystick* joystick)
+{
+    static const auto next = Next<int (*)(SDL_Joystick*)>("SDL_JoystickNumAxes");
+    return stickCalls.deviceless.count(SDL_JoystickIndex(joystick)) != 0 ? -1 : next(joystick);
+}
+
 extern "C" int SDL_JoystickNumBalls(SDL_Joystick* joystick)
 {
     static const auto next = Next<int (*)(SDL_Joystick*)>("SDL_JoystickNumBalls");

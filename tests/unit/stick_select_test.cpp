@@ -32,6 +32,7 @@ struct StickSelection : testing::Test {
     void SetUp() override
     {
         stickCalls.refused.clear();
+        stickCalls.deviceless.clear();
         padState = heldPattern;
     }
     void TearDown() override
@@ -156,6 +157,13 @@ TEST_F(StickSelection, OpeningDescribesThePadOrWritesTheFailureLine)
         EXPECT_EQ(opened, nullptr);
     }
     EXPECT_TRUE(stickCalls.open.empty());
+
+    // A handle with no device behind it is a failed open, and is given back.
+    stickCalls.deviceless = {2};
+    SDL_Joystick* opened = nullptr;
+    EXPECT_EQ(CaptureStderr([&] { opened = OpenAndReportStick(2); }), FailureLine(2));
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_TRUE(stickCalls.open.empty()) << "the handle was not closed";
 }
 
 // Polls until an event of `type` arrives (up to a second); every event seen on
