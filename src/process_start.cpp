@@ -24,6 +24,9 @@ constexpr SdlDefault SDL_DEFAULTS[] = {
     // Presenting the small window in software is much cheaper than through a GPU context.
     {"SDL_RENDER_DRIVER", "software"},
     {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+    // SDL2's Linux driver ignores the kernel's flat zone unless told; SDL 1.2 honoured it,
+    // so a 0..255 stick resting a little off 128 showed an arrow on sdl12-compat.
+    {"SDL_LINUX_JOYSTICK_DEADZONES", "1"},
 };
 
 constexpr int STANDARD_STREAM_COUNT = 3;

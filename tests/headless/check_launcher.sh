@@ -38,7 +38,7 @@ run() {
     rm -f "$work/control"
     mkfifo "$work/control"
     (cd "$work/elsewhere" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS -u SDL_RENDER_DRIVER \
-        -u SDL_FRAMEBUFFER_ACCELERATION SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        -u SDL_FRAMEBUFFER_ACCELERATION -u SDL_LINUX_JOYSTICK_DEADZONES SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         LD_PRELOAD="$preload" VPAD_SCRIPT="$work/$scenario" VPAD_CONTROL="$work/control" "$@" "$launcher") \
         >"$work/$name.out" 2>"$work/$name.err" &
     pid=$!
@@ -82,7 +82,8 @@ expect_env() {  # <case> VAR=value...
 run defaults one_pad.txt "STICK0] Joy Button 3 up"
 expect_report defaults 0 "$one_pad_report"
 # The SDL settings are the program's own now; the launcher adds none.
-for name in SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION; do
+for name in SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION \
+    SDL_LINUX_JOYSTICK_DEADZONES; do
     ! grep -q "^$name=" "$work/defaults.env" || fail "the launcher set $name"
 done
 [ "$(cat "$work/defaults.exe")" = "$prefix/libexec/padwatch/padwatch" ] ||
@@ -93,9 +94,11 @@ done
 # A value the user set reaches the program, even an empty one. (Without background
 # events SDL may drop the presses, so only the description is compared.)
 run user_values one_pad.txt "Number of Balls: 0" \
-    SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=0 SDL_RENDER_DRIVER= SDL_FRAMEBUFFER_ACCELERATION=1
+    SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=0 SDL_RENDER_DRIVER= SDL_FRAMEBUFFER_ACCELERATION=1 \
+    SDL_LINUX_JOYSTICK_DEADZONES=0
 expect_report user_values 0 "$opened_report" 6
-expect_env user_values SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=0 SDL_RENDER_DRIVER= SDL_FRAMEBUFFER_ACCELERATION=1
+expect_env user_values SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=0 SDL_RENDER_DRIVER= SDL_FRAMEBUFFER_ACCELERATION=1 \
+    SDL_LINUX_JOYSTICK_DEADZONES=0
 
 # The program's own exit status comes through.
 run no_pad no_pad.txt -

@@ -340,7 +340,8 @@ TEST_P(WholeProgram, Scenario)
         setup.unset.push_back(name);
     }
     // The user's own settings must not leak in.
-    for (const char* name : {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"}) {
+    for (const char* name : {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION",
+                             "SDL_LINUX_JOYSTICK_DEADZONES"}) {
         const bool chosen = std::any_of(setup.env.begin(), setup.env.end(),
                                         [&](const auto& entry) { return entry.first == name; });
         if (!chosen)

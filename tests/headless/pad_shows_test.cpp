@@ -1,0 +1,414 @@
+// Each profile's pad through SDL's own Linux driver, on the SDL 1.2 this runs on: which control
+// lights which bullseye, which stick moves the arrows, what the d-pad does, what shows at rest.
+// The row observed must be the one README.md and the man page state for this runtime.
+#include <dirent.h>
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "evdev_codes.h"
+#include "program_helpers.h"
+#include "vpad_profile.h"
+
+namespace {
+
+constexpr int FIRST_FRAME = 4;   // the window is up and the pad open by then
+constexpr int BULLSEYES = 6;
+
+struct ShownRow {
+    std::string name;
+    std::string counts;
+    std::string bullseyes;
+    std::string arrows;
+    std::string dpad;
+    std::string rest;
+};
+
+// The cells as README.md writes them: the name quoted in a code span, '|' written "\|".
+std::string Describe(const ShownRow& row)
+{
+    std::string name;
+    for (char c : row.name)
+        name += c == '|' ? std::string("\\|") : std::string(1, c);
+    return "`\"" + name + "\"` | " + row.counts + " | " + row.bullseyes + " | " + row.arrows + " | " + row.dpad +
+           " | " + row.rest;
+}
+
+// The lines of a man page entry, as ManEntry reads them.
+std::string ManLines(const ShownRow& row)
+{
+    return "Name line: \"" + row.name + "\"\nAxes, buttons, balls: " + row.counts + "\nBullseyes 0 to 5: " +
+           row.bullseyes + "\nArrows: " + row.arrows + "\nD-pad: " + row.dpad + "\nAt rest: " + row.rest + "\n";
+}
+
+bool operator==(const ShownRow& a, const ShownRow& b)
+{
+    return Describe(a) == Describe(b);
+}
+
+std::string RuntimeColumn()
+{
+    return OnClassicSdl() ? "classic SDL 1.2" : "sdl12-compat";
+}
+
+// The profiles of pads (a title line); devices that come beside a pad have none.
+std::vector<std::string> ProfileStems()
+{
+    std::vector<std::string> stems;
+    if (DIR* dir = opendir(PADS_DIR)) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string file = entry->d_name;
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".pad") == 0 &&
+                ReadFile(std::string(PADS_DIR) + "/" + file).find("\n# title ") != std::string::npos)
+                stems.push_back(file.substr(0, file.size() - 4));
+        }
+        closedir(dir);
+    }
+    std::sort(stems.begin(), stems.end());
+    return stems;
+}
+
+// "# label <CODE> <what it is on the pad>" comment lines, by key and by axis code.
+struct Labels {
+    std::string title;   // "# title <the pad, for the tables>"
+    std::map<int, std::string> keys;
+    std::map<int, std::string> axes;
+};
+
+std::string LabelOf(const std::map<int, std::string>& labels, const char* prefix, int code)
+{
+    const auto label = labels.find(code);
+    return label != labels.end() ? label->second : EvdevCodeName(prefix, code);
+}
+
+Labels ReadLabels(const std::string& text)
+{
+    static const char* const KEY_PREFIXES[] = {"BTN_", "KEY_", nullptr};
+    static const char* const ABS_PREFIXES[] = {"ABS_", nullptr};
+    constexpr int CODE_MAX = 0x2ff;
+    Labels labels;
+    std::istringstream in(text);
+    const std::string prefix = "# label ";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# title ", 0) == 0)
+            labels.title = line.substr(8);
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        const std::size_t gap = line.find(' ', prefix.size());
+        if (gap == std::string::npos)
+            continue;
+        const std::string name = line.substr(prefix.size(), gap - prefix.size());
+        int code = 0;
+        if (EvdevCode(name, KEY_PREFIXES, CODE_MAX, code))
+            labels.keys[code] = line.substr(gap + 1);
+        else if (EvdevCode(name, ABS_PREFIXES, CODE_MAX, code))
+            labels.axes[code] = line.substr(gap + 1);
+    }
+    return labels;
+}
+
+bool IsHatCode(int code)
+{
+    return code >= ABS_HAT0X && code <= ABS_HAT3Y;
+}
+
+// The arrows a snap shows (no button held), from the nine ways two axes can point.
+std::string ArrowsShown(const RgbaPicture& snap)
+{
+    static const char* const NAMES[4] = {"up", "right", "down", "left"};
+    for (int horizontal = -1; horizontal <= 1; ++horizontal) {
+        for (int vertical = -1; vertical <= 1; ++vertical) {
+            ViewFlags flags;
+            flags.direction[0] = vertical < 0;
+            flags.direction[2] = vertical > 0;
+            flags.direction[1] = horizontal > 0;
+            flags.direction[3] = horizontal < 0;
+            if (ComparePictures(ExpectedView(flags), snap).count != 0)
+                continue;
+            std::string shown;
+            for (int d = 0; d < 4; ++d)
+                if (flags.direction[d])
+                    shown += std::string(shown.empty() ? "" : " and ") + NAMES[d];
+            return shown.empty() ? "no arrow" : shown + " arrow";
+        }
+    }
+    return "an unexpected picture";
+}
+
+struct Observation {
+    ShownRow row;
+    std::map<int, int> buttonOfKey;          // key code -> SDL button number, as the report says
+    std::map<int, std::string> arrowsAtMax;  // axis code -> arrows at its maximum
+    std::map<int, std::string> arrowsAtMin;
+    std::string problem;
+};
+
+// One run: every key pressed and released in turn, every axis pushed to its maximum and minimum
+// and back to rest, then the d-pad's four ways; a snap of each.
+Observation Observe(const std::string& stem, const PadProfile& profile, const Labels& labels)
+{
+    Observation seen;
+    ScratchDir scratch;
+    const std::string dir = scratch.path;
+    std::string scenario = "profile " + stem + "\nat " + std::to_string(FIRST_FRAME) + " snap " + dir + "/rest.png\n";
+    int frame = FIRST_FRAME + 1;
+    auto at = [&](int f, const std::string& command) { scenario += "at " + std::to_string(f) + " " + command + "\n"; };
+    for (int code : profile.keys) {
+        at(frame, "evkey 0 " + std::to_string(code) + " 1");
+        at(frame + 1, "evkey 0 " + std::to_string(code) + " 0");
+        frame += 2;
+    }
+    std::vector<const PadAxis*> sticks;
+    const PadAxis* hatX = nullptr;
+    const PadAxis* hatY = nullptr;
+    for (const PadAxis& axis : profile.axes) {
+        if (axis.code == ABS_HAT0X)
+            hatX = &axis;
+        else if (axis.code == ABS_HAT0Y)
+            hatY = &axis;
+        else if (!IsHatCode(axis.code))
+            sticks.push_back(&axis);
+    }
+    for (const PadAxis* axis : sticks) {
+        const std::string code = std::to_string(axis->code);
+        at(frame, "evabs 0 " + code + " " + std::to_string(axis->maximum));
+        at(frame, "snap " + dir + "/max" + code + ".png");
+        at(frame + 1, "evabs 0 " + code + " " + std::to_string(axis->minimum));
+        at(frame + 1, "snap " + dir + "/min" + code + ".png");
+        at(frame + 2, "evabs 0 " + code + " " + std::to_string(axis->rest));
+        frame += 3;
+    }
+    const int hatFrame = frame;
+    if (hatX != nullptr && hatY != nullptr) {
+        const std::pair<const PadAxis*, int> ways[4] = {{hatY, -1}, {hatX, 1}, {hatY, 1}, {hatX, -1}};
+        for (const auto& way : ways) {
+            at(frame, "evabs 0 " + std::to_string(way.first->code) + " " + std::to_string(way.second));
+            at(frame, "snap " + dir + "/hat" + std::to_string(frame) + ".png");
+            at(frame + 1, "evabs 0 " + std::to_string(way.first->code) + " 0");
+            frame += 2;
+        }
+    }
+    at(frame + 1, "quit");
+
+    const RunResult result = RunScenario(scenario, dir);
+    if (result.exitStatus != 0) {
+        seen.problem = "exit status " + std::to_string(result.exitStatus) + " " + result.problem + "\n" + result.err;
+        return seen;
+    }
+    const std::vector<std::string> lines = Lines(result.err);
+    // Joysticks, Opened, Name, Axes, Buttons, Balls: then the button lines.
+    if (lines.size() < 6 || lines[2].rfind("Name: ", 0) != 0) {
+        seen.problem = "no description of the pad:\n" + result.err;
+        return seen;
+    }
+    seen.row.name = lines[2].substr(6);
+    auto number = [&](std::size_t i) { return lines[i].substr(lines[i].rfind(' ') + 1); };
+    seen.row.counts = number(3) + ", " + number(4) + ", " + number(5);
+
+    // The keys go one at a time: a down line and an up line each, in order.
+    std::size_t next = 6;
+    for (int code : profile.keys) {
+        if (next >= lines.size()) {
+            seen.problem = "no line for " + EvdevCodeName("BTN_", code) + "\n" + result.err;
+            return seen;
+        }
+        const std::string& down = lines[next];
+        const std::string downTail = " down";
+        if (down.size() < downTail.size() || down.compare(down.size() - downTail.size(), downTail.size(), downTail) != 0) {
+            seen.problem = "for " + EvdevCodeName("BTN_", code) + " the report says \"" + down + "\"";
+            return seen;
+        }
+        const int button = std::stoi(down.substr(down.find("Button ") + 7));
+        seen.buttonOfKey[code] = button;
+        if (next + 1 >= lines.size() || lines[next + 1] + "\n" != ButtonLine(0, button, false)) {
+            seen.problem = "no release line after \"" + down + "\"";
+            return seen;
+        }
+        next += 2;
+    }
+    const bool hatWrote = next != lines.size();
+
+    std::vector<std::string> bullseyes(BULLSEYES, "-");
+    for (const auto& [code, button] : seen.buttonOfKey) {
+        if (button < BULLSEYES)
+            bullseyes[button] = LabelOf(labels.keys, "BTN_", code);
+    }
+    for (int b = 0; b < BULLSEYES; ++b)
+        seen.row.bullseyes += (b == 0 ? "" : ", ") + bullseyes[b];
+
+    std::string horizontal, vertical;
+    for (const PadAxis* axis : sticks) {
+        const std::string code = std::to_string(axis->code);
+        const std::string atMax = ArrowsShown(LoadSnap(dir + "/max" + code + ".png"));
+        const std::string atMin = ArrowsShown(LoadSnap(dir + "/min" + code + ".png"));
+        seen.arrowsAtMax[axis->code] = atMax;
+        seen.arrowsAtMin[axis->code] = atMin;
+        const std::string label = LabelOf(labels.axes, "ABS_", axis->code);
+        if (atMax == "right arrow" && atMin == "left arrow")
+            horizontal = label;
+        else if (atMax == "down arrow" && atMin == "up arrow")
+            vertical = label;
+        else if (atMax != "no arrow" || atMin != "no arrow")
+            horizontal += " (" + label + ": " + atMin + " to " + atMax + ")";
+    }
+    seen.row.arrows = horizontal == vertical ? horizontal
+                                             : "across " + horizontal + ", up and down " + vertical;
+
+    if (hatX == nullptr || hatY == nullptr) {
+        seen.row.dpad = "no hat";
+    } else {
+        std::string shown;
+        for (int f = hatFrame; f < frame; f += 2) {
+            const std::string arrows = ArrowsShown(LoadSnap(dir + "/hat" + std::to_string(f) + ".png"));
+            if (arrows != "no arrow")
+                shown += (shown.empty() ? "" : ", ") + arrows;
+        }
+        seen.row.dpad = shown.empty() && !hatWrote ? "nothing (a hat)" : shown + (hatWrote ? " and report lines" : "");
+    }
+
+    const PadAxis* restX = PadAxisInfo(profile, PadAxisCode(profile, 0));
+    std::string rest = ArrowsShown(LoadSnap(dir + "/rest.png"));
+    if (restX != nullptr)
+        rest = std::to_string(restX->rest) + " of " + std::to_string(restX->minimum) + ".." +
+               std::to_string(restX->maximum) + ": " + rest;
+    seen.row.rest = rest;
+    return seen;
+}
+
+// ---- The committed tables ----
+
+std::string Trim(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// "`"name"`" as the README writes a name line.
+std::string Unquoted(std::string cell)
+{
+    if (cell.size() >= 4 && cell.front() == '`' && cell.back() == '`')
+        cell = cell.substr(1, cell.size() - 2);
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"')
+        cell = cell.substr(1, cell.size() - 2);
+    return cell;
+}
+
+// The README row of the pad and runtime: | title (`stem`) | runtime | name | counts | bullseyes |
+// arrows | d-pad | at rest |, a '|' inside a cell written "\|".
+bool ReadmeRow(const std::string& readme, const std::string& pad, ShownRow& row)
+{
+    const std::size_t section = readme.find("\n## What your pad shows");
+    if (section == std::string::npos)
+        return false;
+    std::istringstream in(readme.substr(section + 1));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && line.rfind("## ", 0) != 0) {
+        if (line.rfind("| " + pad + " |", 0) != 0)
+            continue;
+        std::vector<std::string> cells;
+        std::string cell;
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
+                cell += '|';
+                ++i;
+            } else if (line[i] == '|') {
+                cells.push_back(Trim(cell));
+                cell.clear();
+            } else {
+                cell += line[i];
+            }
+        }
+        if (cells.size() != 8 || cells[1] != RuntimeColumn())
+            continue;
+        row = {Unquoted(cells[2]), cells[3], cells[4], cells[5], cells[6], cells[7]};
+        return true;
+    }
+    return false;
+}
+
+// The man page's entry: ".B <title> on <runtime>" then, between .nf and .fi, "Key: value" lines.
+bool ManEntry(const std::string& page, const std::string& title, ShownRow& row)
+{
+    std::istringstream in(page);
+    const std::string heading = ".B " + title + " on " + RuntimeColumn();
+    std::string line;
+    while (std::getline(in, line) && line != heading) {
+    }
+    if (!in)
+        return false;
+    std::map<std::string, std::string> values;
+    while (std::getline(in, line) && line != ".fi") {
+        std::string plain;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '-' || line[i + 1] == '\\'))
+                ++i;
+            plain += line[i];
+        }
+        const std::size_t colon = plain.find(": ");
+        if (colon != std::string::npos)
+            values[plain.substr(0, colon)] = Trim(plain.substr(colon + 2));
+    }
+    row = {Unquoted(values["Name line"]), values["Axes, buttons, balls"], values["Bullseyes 0 to 5"],
+           values["Arrows"], values["D-pad"], values["At rest"]};
+    return true;
+}
+
+class PadShows : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PadShows, AsTheReadmeAndManPageSay)
+{
+    const std::string stem = GetParam();
+    std::string text;
+    ASSERT_TRUE(ReadFile(std::string(PADS_DIR) + "/" + stem + ".pad", text));
+    PadProfile profile;
+    std::string error;
+    ASSERT_TRUE(ParsePadProfile(text, profile, error)) << error;
+
+    const Labels labels = ReadLabels(text);
+    ASSERT_FALSE(labels.title.empty()) << stem << ".pad has no title line";
+    const std::string pad = labels.title + " (`" + stem + "`)";
+    const Observation seen = Observe(stem, profile, labels);
+    ASSERT_TRUE(seen.problem.empty()) << seen.problem;
+
+    // Both drivers number buttons by code from BTN_JOYSTICK up, then the codes below it; axes by
+    // code with the hats left out.
+    for (const auto& [code, button] : seen.buttonOfKey)
+        EXPECT_EQ(PadButtonCode(profile, button), code) << EvdevCodeName("BTN_", code) << " became button " << button;
+    for (int n = 0; PadAxisCode(profile, n) >= 0; ++n) {
+        const int code = PadAxisCode(profile, n);
+        const std::string expectMax = n == 0 ? "right arrow" : n == 1 ? "down arrow" : "no arrow";
+        const std::string expectMin = n == 0 ? "left arrow" : n == 1 ? "up arrow" : "no arrow";
+        EXPECT_EQ(seen.arrowsAtMax.at(code), expectMax) << EvdevCodeName("ABS_", code) << " at its maximum";
+        EXPECT_EQ(seen.arrowsAtMin.at(code), expectMin) << EvdevCodeName("ABS_", code) << " at its minimum";
+    }
+
+    std::string readme, page;
+    ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/README.md", readme));
+    ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/launcher/padwatch.1.in", page));
+    ShownRow stated;
+    const std::string observed = "| " + pad + " | " + RuntimeColumn() + " | " + Describe(seen.row) + " |";
+    if (ReadmeRow(readme, pad, stated))
+        EXPECT_EQ(stated, seen.row) << "README.md states: " << Describe(stated) << "\nobserved:          " << observed;
+    else
+        ADD_FAILURE() << "README.md has no row for " << stem << " on " << RuntimeColumn() << "; observed:\n" << observed;
+    if (ManEntry(page, labels.title, stated))
+        EXPECT_EQ(stated, seen.row) << "the man page states:\n" << ManLines(stated) << "observed:\n" << ManLines(seen.row);
+    else
+        ADD_FAILURE() << "the man page has no entry for " << stem << " on " << RuntimeColumn() << "; observed:\n"
+                      << ManLines(seen.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PadShows, ::testing::ValuesIn(ProfileStems()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
