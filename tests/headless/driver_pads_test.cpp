@@ -293,7 +293,8 @@ TEST(DriverAxisValues, Range255WithAndWithoutTheFlat)
         setup.executable = AXIS_PROBE;
         setup.scenario = "profile generic-usb\n" + At(4, "evabs 0 ABS_X 142") + At(6, "evabs 0 ABS_X 160") +
                          At(8, "evabs 0 ABS_X 128") + At(10, "quit");
-        setup.env = {{"SDL_LINUX_JOYSTICK_DEADZONES", deadzones}};
+        // The probe has no focus under the dummy driver, and SDL2 drops focusless moves unless told.
+        setup.env = {{"SDL_LINUX_JOYSTICK_DEADZONES", deadzones}, {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"}};
         const RunResult result = RunProgram(setup);
         ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
         std::string expected;
