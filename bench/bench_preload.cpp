@@ -34,7 +34,9 @@
 
 #include <SDL.h>
 
+#include "clock_ns.h"
 #include "marker_spots.h"
+#include "next_symbol.h"
 
 namespace {
 
@@ -44,13 +46,6 @@ constexpr int WATCH_Y = MarkerBoxCorner(4).y;
 constexpr int WATCH_SIZE = MARKER_CELL;
 constexpr int CHANGE_WARMUP_MS = 500;
 constexpr int CHANGE_SETTLE_MS = 300;
-
-long long NowNs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
 
 // Buffered so the log costs almost nothing inside the measured run.
 struct Log {
@@ -97,23 +92,6 @@ void FlushLog()
         return;
     std::lock_guard<std::mutex> hold(traceLog.lock);
     FlushLocked();
-}
-
-template <typename Fn>
-Fn Next(const char* name)
-{
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
-// sdl12-compat loads SDL2, and with it Xlib, outside the global scope, where
-// RTLD_NEXT does not look.
-template <typename Fn>
-Fn NextIn(const char* name, const char* library)
-{
-    if (void* found = dlsym(RTLD_NEXT, name))
-        return reinterpret_cast<Fn>(found);
-    void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-    return handle != nullptr ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
 }
 
 struct Settings {
@@ -223,7 +201,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) int SDL_Init(Uint32 flags)
 {
-    static auto next = Next<int (*)(Uint32)>("SDL_Init");
+    static auto next = NextSymbol<int (*)(Uint32)>("SDL_Init");
     const int result = next(flags);
     if (result < 0 && traceLog.fd >= 0) {
         std::fprintf(stderr, "bench: SDL_Init failed: %s\n", SDL_GetError());
@@ -234,7 +212,7 @@ __attribute__((visibility("default"))) int SDL_Init(Uint32 flags)
 
 __attribute__((visibility("default"))) void SDL_Delay(Uint32 ms)
 {
-    static auto next = Next<void (*)(Uint32)>("SDL_Delay");
+    static auto next = NextSymbol<void (*)(Uint32)>("SDL_Delay");
     Note("frame", NowNs());
     if (settings.changes > 0 && !changerStarted.exchange(true))
         std::thread(RunChanges).detach();
@@ -243,7 +221,7 @@ __attribute__((visibility("default"))) void SDL_Delay(Uint32 ms)
 
 __attribute__((visibility("default"))) int SDL_PollEvent(SDL_Event* event)
 {
-    static auto next = Next<int (*)(SDL_Event*)>("SDL_PollEvent");
+    static auto next = NextSymbol<int (*)(SDL_Event*)>("SDL_PollEvent");
     const int result = next(event);
     if (result && event != nullptr &&
         (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYBUTTONUP) && event->jbutton.button == 0)
@@ -253,7 +231,7 @@ __attribute__((visibility("default"))) int SDL_PollEvent(SDL_Event* event)
 
 __attribute__((visibility("default"))) void SDL_UpdateRects(SDL_Surface* screen, int count, SDL_Rect* rects)
 {
-    static auto next = Next<void (*)(SDL_Surface*, int, SDL_Rect*)>("SDL_UpdateRects");
+    static auto next = NextSymbol<void (*)(SDL_Surface*, int, SDL_Rect*)>("SDL_UpdateRects");
     const long long at = NowNs();
     const unsigned long signature = settings.changes > 0 ? WatchSignature(screen) : 0;
     next(screen, count, rects);
@@ -262,7 +240,7 @@ __attribute__((visibility("default"))) void SDL_UpdateRects(SDL_Surface* screen,
 
 __attribute__((visibility("default"))) int SDL_Flip(SDL_Surface* screen)
 {
-    static auto next = Next<int (*)(SDL_Surface*)>("SDL_Flip");
+    static auto next = NextSymbol<int (*)(SDL_Surface*)>("SDL_Flip");
     const long long at = NowNs();
     const int result = next(screen);
     Note("flip", at, 0, static_cast<long>(NowNs() - at));
@@ -275,7 +253,7 @@ __attribute__((visibility("default"))) int XShmPutImage(void* display, unsigned 
                                                         void* image, int srcX, int srcY, int dstX, int dstY,
                                                         unsigned width, unsigned height, int sendEvent)
 {
-    static auto next = NextIn<int (*)(void*, unsigned long, void*, void*, int, int, int, int, unsigned, unsigned, int)>(
+    static auto next = NextSymbolIn<int (*)(void*, unsigned long, void*, void*, int, int, int, int, unsigned, unsigned, int)>(
         "XShmPutImage", "libXext.so.6");
     const int result = next(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent);
     Note("xput", NowNs(), static_cast<long>(width), static_cast<long>(height));
@@ -287,7 +265,7 @@ __attribute__((visibility("default"))) int XPutImage(void* display, unsigned lon
                                                      unsigned height)
 {
     static auto next =
-        NextIn<int (*)(void*, unsigned long, void*, void*, int, int, int, int, unsigned, unsigned)>("XPutImage",
+        NextSymbolIn<int (*)(void*, unsigned long, void*, void*, int, int, int, int, unsigned, unsigned)>("XPutImage",
                                                                                          "libX11.so.6");
     const int result = next(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height);
     Note("xput", NowNs(), static_cast<long>(width), static_cast<long>(height));
@@ -296,7 +274,7 @@ __attribute__((visibility("default"))) int XPutImage(void* display, unsigned lon
 
 __attribute__((visibility("default"))) int XSync(void* display, int discard)
 {
-    static auto next = NextIn<int (*)(void*, int)>("XSync", "libX11.so.6");
+    static auto next = NextSymbolIn<int (*)(void*, int)>("XSync", "libX11.so.6");
     const int result = next(display, discard);
     Note("xsync", NowNs());
     return result;

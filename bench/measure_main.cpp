@@ -29,6 +29,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "clock_ns.h"
 #include "run_stats.h"
 #include "testkit_files.h"
 #include "testkit_process.h"
@@ -52,13 +53,6 @@ struct Options {
     std::string label = "run";
     std::vector<std::string> command;
 };
-
-long long NowNs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
 
 void SleepUntil(long long ns)
 {

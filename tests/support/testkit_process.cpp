@@ -206,6 +206,35 @@ pid_t StartPipedChild(ChildSpec child, int& outRead, int& errRead, ErrChannel er
     return pid;
 }
 
+bool DrainStreams(OutputStream* streams, int count, int waitMs)
+{
+    constexpr int MOST_STREAMS = 4;
+    pollfd fds[MOST_STREAMS];
+    OutputStream* polled[MOST_STREAMS];
+    int open = 0;
+    for (int i = 0; i < count && open < MOST_STREAMS; ++i) {
+        if (streams[i].fd < 0)
+            continue;
+        fds[open] = {streams[i].fd, POLLIN, 0};
+        polled[open++] = &streams[i];
+    }
+    if (open == 0 || poll(fds, open, waitMs) <= 0)
+        return false;
+    for (int i = 0; i < open; ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        char chunk[65536];
+        const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+        if (got > 0) {
+            polled[i]->text.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+            close(polled[i]->fd);
+            polled[i]->fd = -1;
+        }
+    }
+    return true;
+}
+
 ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env, double seconds)
 {
     ToolResult result;
@@ -219,28 +248,12 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::
         return result;
 
     const auto deadline = After(seconds);
-    pollfd streams[2] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int openStreams = 2;
-    while (openStreams > 0) {
-        const int ready = poll(streams, 2, MillisecondsLeft(deadline));
-        if (ready <= 0)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (streams[i].fd < 0 || streams[i].revents == 0)
-                continue;
-            char buffer[65536];
-            const ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            } else {
-                streams[i].fd = -1;
-                --openStreams;
-            }
-        }
+    OutputStream streams[2] = {{outRead, result.out}, {errRead, result.err}};
+    while ((outRead >= 0 || errRead >= 0) && DrainStreams(streams, 2, MillisecondsLeft(deadline))) {
     }
-    close(outRead);
-    close(errRead);
+    for (const int fd : {outRead, errRead})
+        if (fd >= 0)
+            close(fd);
 
     const ChildEnd end = WaitChild(pid, MillisecondsLeft(deadline) / 1000.0);
     if (!end.killed && end.signal == 0)

@@ -57,6 +57,16 @@ ChildEnd WaitChild(pid_t pid, double seconds, rusage* usage = nullptr);
 // SIGTERM, then WaitChild.
 ChildEnd StopChild(pid_t pid, double seconds);
 
+// A child's output stream and what has been read from it.
+struct OutputStream {
+    int& fd;             // -1 once it has ended (it is closed then)
+    std::string& text;
+};
+
+// Waits up to waitMs for any open stream, then reads once from each that is ready. False when
+// none got ready in time.
+bool DrainStreams(OutputStream* streams, int count, int waitMs);
+
 struct ToolResult {
     int status = -1;   // exit status, or -1 when it did not exit by itself in time
     std::string out;

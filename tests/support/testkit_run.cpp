@@ -1,7 +1,6 @@
 #include "testkit.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -92,32 +91,15 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
 // Reads whatever the pipes hold now; closes a pipe at its end.
 void Drain(RunningProgram& running, int waitMs)
 {
-    pollfd fds[2];
-    int count = 0;
-    if (running.errPipe >= 0 && !running.holdErr)
-        fds[count++] = {running.errPipe, POLLIN, 0};
-    if (running.outPipe >= 0)
-        fds[count++] = {running.outPipe, POLLIN, 0};
-    if (count == 0) {
+    int held = -1;
+    OutputStream streams[2] = {{running.holdErr ? held : running.errPipe, running.err},
+                               {running.outPipe, running.out}};
+    if (streams[0].fd < 0 && streams[1].fd < 0) {
         if (waitMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
         return;
     }
-    if (poll(fds, count, waitMs) <= 0)
-        return;
-    for (int i = 0; i < count; ++i) {
-        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-            continue;
-        char chunk[4096];
-        const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
-        if (got > 0) {
-            (fds[i].fd == running.errPipe ? running.err : running.out).append(chunk, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EAGAIN) {
-            int& fd = fds[i].fd == running.errPipe ? running.errPipe : running.outPipe;
-            close(fd);
-            fd = -1;
-        }
-    }
+    DrainStreams(streams, 2, waitMs);
 }
 
 // Reaps the child if it has ended; true once it has.

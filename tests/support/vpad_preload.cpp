@@ -19,6 +19,7 @@
 
 #include <SDL.h>
 
+#include "clock_ns.h"
 #include "picture_read.h"
 #include "png_writer.h"
 #include "testkit_files.h"
@@ -56,13 +57,6 @@ std::string pendingSyncs[MAX_PENDING];
 int pendingSyncCount = 0;
 std::string armedSyncs[MAX_PENDING];
 int armedSyncCount = 0;
-
-long long NowNs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Trace(const char* format, ...)

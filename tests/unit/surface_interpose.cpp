@@ -1,6 +1,5 @@
 #include "surface_interpose.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <map>
@@ -8,24 +7,18 @@
 
 #include <SDL_image.h>
 
+#include "next_symbol.h"
+
 SurfaceCalls surfaceCalls;
 
 namespace {
-
-template <typename Function>
-Function Next(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 using ImgLoadFunction = SDL_Surface* (*)(SDL_RWops*, int, char*);
 
 ImgLoadFunction RealImgLoad()
 {
-    if (const auto next = Next<ImgLoadFunction>("IMG_LoadTyped_RW"))
-        return next;
     // Nothing else here references SDL_image, so the linker may have left it out.
-    return reinterpret_cast<ImgLoadFunction>(dlsym(dlopen("libSDL_image-1.2.so.0", RTLD_NOW), "IMG_LoadTyped_RW"));
+    return NextSymbolIn<ImgLoadFunction>("IMG_LoadTyped_RW", "libSDL_image-1.2.so.0", RTLD_NOW);
 }
 
 // The file behind each stream source made from an open file.
@@ -62,7 +55,7 @@ extern "C" SDL_Surface* IMG_LoadTyped_RW(SDL_RWops* source, int freeSource, char
 
 extern "C" SDL_RWops* SDL_RWFromFP(FILE* stream, int autoClose)
 {
-    static const auto next = Next<SDL_RWops* (*)(FILE*, int)>("SDL_RWFromFP");
+    static const auto next = NextSymbol<SDL_RWops* (*)(FILE*, int)>("SDL_RWFromFP");
     SDL_RWops* source = next(stream, autoClose);
     if (source != nullptr && stream != nullptr)
         sourceFiles[source] = OpenFileName(stream);
@@ -71,7 +64,7 @@ extern "C" SDL_RWops* SDL_RWFromFP(FILE* stream, int autoClose)
 
 extern "C" SDL_Surface* SDL_DisplayFormat(SDL_Surface* surface)
 {
-    static const auto next = Next<SDL_Surface* (*)(SDL_Surface*)>("SDL_DisplayFormat");
+    static const auto next = NextSymbol<SDL_Surface* (*)(SDL_Surface*)>("SDL_DisplayFormat");
     return Track(next(surface));
 }
 
@@ -80,7 +73,7 @@ extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height
                                              Uint32 gmask, Uint32 bmask, Uint32 amask)
 {
     static const auto next =
-        Next<SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32)>("SDL_CreateRGBSurface");
+        NextSymbol<SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32)>("SDL_CreateRGBSurface");
     SDL_Surface* surface = next(flags, width, height, depth, rmask, gmask, bmask, amask);
     surfaceCalls.freed.erase(surface);
     return surface;
@@ -88,7 +81,7 @@ extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height
 
 extern "C" SDL_Surface* SDL_ConvertSurface(SDL_Surface* source, SDL_PixelFormat* format, Uint32 flags)
 {
-    static const auto next = Next<SDL_Surface* (*)(SDL_Surface*, SDL_PixelFormat*, Uint32)>("SDL_ConvertSurface");
+    static const auto next = NextSymbol<SDL_Surface* (*)(SDL_Surface*, SDL_PixelFormat*, Uint32)>("SDL_ConvertSurface");
     SDL_Surface* surface = next(source, format, flags);
     surfaceCalls.freed.erase(surface);
     return surface;
@@ -96,7 +89,7 @@ extern "C" SDL_Surface* SDL_ConvertSurface(SDL_Surface* source, SDL_PixelFormat*
 
 extern "C" void SDL_FreeSurface(SDL_Surface* surface)
 {
-    static const auto next = Next<void (*)(SDL_Surface*)>("SDL_FreeSurface");
+    static const auto next = NextSymbol<void (*)(SDL_Surface*)>("SDL_FreeSurface");
     if (surfaceCalls.live.erase(surface) != 0) {
         surfaceCalls.freed.insert(surface);
     } else if (surfaceCalls.freed.count(surface) != 0) {
@@ -110,7 +103,7 @@ extern "C" void SDL_FreeSurface(SDL_Surface* surface)
 // flags asked for are only seen here.
 extern "C" int SDL_SetColorKey(SDL_Surface* surface, Uint32 flags, Uint32 key)
 {
-    static const auto next = Next<int (*)(SDL_Surface*, Uint32, Uint32)>("SDL_SetColorKey");
+    static const auto next = NextSymbol<int (*)(SDL_Surface*, Uint32, Uint32)>("SDL_SetColorKey");
     surfaceCalls.colorKeys.push_back({surface, flags, key});
     return next(surface, flags, key);
 }

@@ -1,13 +1,12 @@
 #include "update_rects_interpose.h"
 
-#include <dlfcn.h>
+#include "next_symbol.h"
 
 std::vector<std::vector<SDL_Rect>> updateRectsCalls;
 
 extern "C" void SDL_UpdateRects(SDL_Surface* screen, int count, SDL_Rect* rects)
 {
-    static const auto next = reinterpret_cast<void (*)(SDL_Surface*, int, SDL_Rect*)>(
-        dlsym(RTLD_NEXT, "SDL_UpdateRects"));
+    static const auto next = NextSymbol<void (*)(SDL_Surface*, int, SDL_Rect*)>("SDL_UpdateRects");
     updateRectsCalls.emplace_back(rects, rects + (count > 0 ? count : 0));
     next(screen, count, rects);
 }
