@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "testkit.h"
+#include "vpad_words.h"
 
 namespace {
 
@@ -16,16 +17,6 @@ std::string CommandOutput(const std::vector<std::string>& argv)
     const ToolResult result = RunTool(argv, EnvironmentWith({}), 60);
     EXPECT_EQ(result.status, 0) << argv[0] << ": " << result.err;
     return result.out;
-}
-
-// Paths separated by blanks, as the build hands them over.
-std::vector<std::string> Words(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
 }
 
 // The third column of nm's lines: the symbol names.
@@ -49,7 +40,8 @@ TEST(Exports, OnlyTheImageSetFunctionsUndecorated)
     const std::string exportedListing = CommandOutput({"nm", "-D", "--defined-only", PadwatchExecutable()});
     const std::set<std::string> exported = SymbolNames(exportedListing);
     std::vector<std::string> listOwn = {"nm", "--defined-only", "--extern-only"};
-    for (const std::string& object : Words(PADWATCH_OWN_OBJECTS))
+    // Blank-separated, as the build hands them over.
+    for (const std::string& object : VpadWords(PADWATCH_OWN_OBJECTS))
         listOwn.push_back(object);
     const std::set<std::string> own = SymbolNames(CommandOutput(listOwn));
     ASSERT_TRUE(own.count("LoadImageSet") != 0 && own.count("main") != 0) << "no object listing";

@@ -12,6 +12,7 @@
 #include "png_writer.h"
 #include "scenario_file.h"
 #include "testkit.h"
+#include "vpad_words.h"
 #include "x_capture.h"
 #include "x_session.h"
 
@@ -67,21 +68,12 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-std::vector<std::string> Words(const std::string& text)
-{
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
 // "up b2 b4" or "bare" into the flags the expected picture is composed from.
 bool ParseMarks(const std::string& text, ViewFlags& flags, std::string& error)
 {
     static const char* const directionNames[] = {"up", "right", "down", "left"};
     flags = ViewFlags{};
-    for (const std::string& word : Words(text)) {
+    for (const std::string& word : VpadWords(text)) {
         if (word == "bare")
             continue;
         bool known = false;
@@ -196,7 +188,7 @@ int SurfaceDepth(RunContext& context)
     if (!Sync(context.running, LINE_TIMEOUT_S))
         return 0;
     for (const std::string& line : Lines(ReadFile(context.running.tracePath))) {
-        const std::vector<std::string> words = Words(line);
+        const std::vector<std::string> words = VpadWords(line);
         if (words.size() >= 5 && words[0] == "mode")
             return std::stoi(words[4]);
     }
@@ -258,7 +250,7 @@ bool RunStep(RunContext& context, const ScenarioStep& step)
         bool quits = false;
         std::istringstream in(step.text);
         for (std::string command; std::getline(in, command, ';');) {
-            const std::vector<std::string> words = Words(command);
+            const std::vector<std::string> words = VpadWords(command);
             quits = quits || (!words.empty() && words[0] == "quit");
             lines += (lines.empty() ? "" : "\n") + command;
         }
@@ -271,7 +263,7 @@ bool RunStep(RunContext& context, const ScenarioStep& step)
         if (!ProgramWindow(context) || !GiveFocus(context, context.window))
             return false;
         std::vector<std::string> argv = {"xdotool", "key"};
-        for (const std::string& key : Words(step.text))
+        for (const std::string& key : VpadWords(step.text))
             argv.push_back(key);
         const ToolResult typed = RunXTool(context.display, argv);
         EXPECT_EQ(typed.status, 0) << "xdotool key " << step.text << ": " << typed.err;
