@@ -13,11 +13,14 @@ bench=$build/bench/padwatch_bench
 tests/support/fetch_classic_sdl.sh "$build/sdl12-classic"
 classic_lib=$build/sdl12-classic/lib
 
-# Once built, again under an Xvfb of its own.
-if [ -z "${FRAME_COST_XVFB:-}" ]; then
-  FRAME_COST_XVFB=1 NO_BUILD=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$@"
-fi
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+# An Xvfb of its own.
+. tests/support/waits.sh
+. tests/support/xvfb.sh
+work=$(mktemp -d)
+xvfb_pid=
+trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+start_xvfb "$work" 1024x768x24 || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
 echo "== sdl12-compat, the program's settings (SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)"
 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$bench" --benchmark_repetitions=3 "$@"

@@ -10,6 +10,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/elsewhere"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/waits.sh"
 
 cat >"$work/one_pad.txt" <<'SCENARIO'
 pad 2 6 0 0 Install Check Pad
@@ -43,15 +44,7 @@ run() {
         >"$work/$name.out" 2>"$work/$name.err" &
     pid=$!
     if [ "$last" != "-" ]; then
-        tries=0
-        until grep -qxF "$last" "$work/$name.err"; do
-            tries=$((tries + 1))
-            if [ "$tries" -gt 400 ] || ! kill -0 "$pid" 2>/dev/null; then
-                fail "$name: never wrote \"$last\""
-                break
-            fi
-            sleep 0.05
-        done
+        wait_for_line "$work/$name.err" "$last" "$pid" || fail "$name: never wrote \"$last\""
         { tr '\0' '\n' <"/proc/$pid/environ"; } >"$work/$name.env" 2>/dev/null
         { readlink "/proc/$pid/exe"; } >"$work/$name.exe" 2>/dev/null
         { readlink "/proc/$pid/cwd"; } >"$work/$name.cwd" 2>/dev/null

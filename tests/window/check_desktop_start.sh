@@ -24,17 +24,7 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# poll <tries of 0.05 s> <command...>: true once the command is.
-poll() {
-    tries=$1
-    shift
-    until "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.05
-    done
-}
-
+. "$(dirname "$0")/../support/waits.sh"
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb "$work" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY="$display"  # set by start_xvfb

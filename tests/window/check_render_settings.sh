@@ -17,6 +17,7 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
+. "$(dirname "$0")/../support/waits.sh"
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb "$work" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 echo "pad 2 6 0 0 Render Pad" >"$work/pad.txt"
@@ -29,15 +30,8 @@ run() {
         -u SDL_FRAMEBUFFER_ACCELERATION DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
         LD_PRELOAD="$preload" VPAD_SCRIPT="$work/pad.txt" "$@" "$program") 2>"$work/$name.err" &
     pid=$!
-    tries=0
-    until grep -qxF "Number of Balls: 0" "$work/$name.err"; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 300 ] || ! kill -0 "$pid" 2>/dev/null; then
-            fail "$name: the program never opened its pad: $(cat "$work/$name.err")"
-            break
-        fi
-        sleep 0.05
-    done
+    wait_for_line "$work/$name.err" "Number of Balls: 0" "$pid" 300 ||
+        fail "$name: the program never opened its pad: $(cat "$work/$name.err")"
     if grep -qE '/lib(GL|GLX|EGL)\.so' "/proc/$pid/maps" 2>/dev/null; then got=yes; else got=no; fi
     [ "$got" = "$want" ] || fail "$name: GL stack loaded: $got, expected $want"
     kill -TERM "$pid"
