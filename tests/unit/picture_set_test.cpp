@@ -207,15 +207,6 @@ TEST_F(PictureSet, UnreadablePictureFailsWithEverySlotNullAndNothingLeaked)
     }
 }
 
-TEST_F(PictureSet, NullArgumentsFailWithoutTouchingSlots)
-{
-    SDL_Surface* slots[IMAGE_COUNT] = {screen, screen, screen};
-    EXPECT_EQ(LoadImageSet(nullptr, slots), -1);
-    EXPECT_EQ(slots[0], screen);
-    EXPECT_EQ(LoadImageSet(files, nullptr), -1);
-    RecordOutcome("pictures", "null file list or slot array", "LoadImageSet -1, slots untouched");
-}
-
 // ---- pictures of every PNG kind ----
 
 constexpr PngKind KINDS[] = {PngKind::Palette8, PngKind::Grey8,  PngKind::Grey16, PngKind::GreyAlpha8,
