@@ -90,7 +90,9 @@ struct RunResult {
 };
 
 // Runs to the end (the scenario should quit), killing it after the timeout. The program gets
-// /dev/null as standard input and never inherits VPAD_* or LD_PRELOAD; it dies with the test.
+// /dev/null as standard input and never inherits VPAD_*, LD_PRELOAD or the user's own SDL settings
+// (those setup.env names); it dies with the test. Of two setup.env pairs of one name the later wins,
+// and a name in setup.unset is neither inherited nor set.
 RunResult RunProgram(const RunSpec& setup);
 
 // ---- The asynchronous form ----

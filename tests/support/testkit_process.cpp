@@ -63,8 +63,13 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
         if (!dropped)
             env.push_back(entry);
     }
-    for (const auto& pair : set)
-        env.push_back(pair.first + "=" + pair.second);
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        bool replaced = false;
+        for (std::size_t later = i + 1; later < set.size(); ++later)
+            replaced = replaced || set[later].first == set[i].first;
+        if (!replaced)
+            env.push_back(set[i].first + "=" + set[i].second);
+    }
     return env;
 }
 

@@ -25,7 +25,8 @@ struct ChildSpec {
     int keepFd = -1;                   // one more descriptor the child keeps across exec
 };
 
-// The caller's environment with `set` added or replacing and `unset` removed.
+// The caller's environment with `set` added or replacing (a later pair replaces an earlier one of
+// the same name) and `unset` removed.
 std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& set,
                                          const std::vector<std::string>& unset = {});
 

@@ -70,8 +70,11 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
     for (const auto& pair : setup.env)
         set.push_back(pair);
 
-    // Never inherit another run's settings.
+    // Never inherit another run's settings, nor the user's for SDL.
     std::vector<std::string> unset = setup.unset;
+    for (const char* name : {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION",
+                             "SDL_LINUX_JOYSTICK_DEADZONES"})
+        unset.push_back(name);
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));
         if (name.rfind("VPAD_", 0) == 0 || name == "LD_PRELOAD")

@@ -319,26 +319,10 @@ TEST_P(WholeProgram, Scenario)
     setup.preload = scenario.preload;
     setup.control = scenario.preload;
     for (const std::string& setting : scenario.setEnv) {
-        const std::string name = setting.substr(0, setting.find('='));
-        setup.env.erase(std::remove_if(setup.env.begin(), setup.env.end(),
-                                      [&](const auto& entry) { return entry.first == name; }),
-                       setup.env.end());
-        setup.env.emplace_back(name, setting.substr(name.size() + 1));
+        const std::size_t equals = setting.find('=');
+        setup.env.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
     }
-    for (const std::string& name : scenario.unsetEnv) {
-        setup.env.erase(std::remove_if(setup.env.begin(), setup.env.end(),
-                                      [&](const auto& entry) { return entry.first == name; }),
-                       setup.env.end());
-        setup.unset.push_back(name);
-    }
-    // The user's own settings must not leak in.
-    for (const char* name : {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION",
-                             "SDL_LINUX_JOYSTICK_DEADZONES"}) {
-        const bool chosen = std::any_of(setup.env.begin(), setup.env.end(),
-                                        [&](const auto& entry) { return entry.first == name; });
-        if (!chosen)
-            setup.unset.push_back(name);
-    }
+    setup.unset = scenario.unsetEnv;
     // Slow unwinding on malloc deadlocks inside Mesa's JIT (libgcc's unwinder lock), and the x11
     // stack's own leaks are not the program's; the headless suites check its leaks.
     if (E2E_SANITIZED)
