@@ -16,7 +16,7 @@ const std::string ONE_PAD = std::string("pad 2 6 0 0 ") + PAD_NAME + "\n";
 
 // ---- pictures that can't be read: the line, status 1, nothing else ----
 
-enum class Breakage { Missing, Empty, Truncated, RandomBytes, Directory, Fifo, HugeStatedSize, WideStatedSize };
+enum class Breakage { Empty, Truncated, RandomBytes, Directory, Fifo, HugeStatedSize, WideStatedSize };
 
 struct BrokenCase {
     const char* name;
@@ -25,9 +25,6 @@ struct BrokenCase {
 };
 
 constexpr BrokenCase BROKEN_CASES[] = {
-    {"pad picture missing", 0, Breakage::Missing},
-    {"arrow sheet missing", 1, Breakage::Missing},
-    {"bullseye missing", 2, Breakage::Missing},
     {"pad picture an empty file", 0, Breakage::Empty},
     {"bullseye a truncated PNG", 2, Breakage::Truncated},
     {"arrow sheet random bytes", 1, Breakage::RandomBytes},
@@ -45,8 +42,6 @@ bool Break(const std::string& path, Breakage breakage)
     if (bytes.empty() || unlink(path.c_str()) != 0)
         return false;
     switch (breakage) {
-    case Breakage::Missing:
-        return true;
     case Breakage::Empty:
         return WriteFile(path, "");
     case Breakage::Truncated:

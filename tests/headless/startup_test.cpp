@@ -2,6 +2,9 @@
 // error, line for line, the exit status, and the order in which it takes and gives back resources.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "outcome_log.h"
 #include "program_helpers.h"
 
 namespace {
@@ -47,6 +50,13 @@ const StartupCase STARTUP_CASES[] = {
      false, {}, CountLine(3) + OpenedLines(0, "First", 2, 6, 0), 0, NORMAL_END},
 };
 
+// The robustness table's rows of a missing picture.
+const std::map<std::string, std::string> PICTURE_ROWS = {
+    {"PadPictureMissing", "pad picture missing"},
+    {"ArrowSheetMissing", "arrow sheet missing"},
+    {"BullseyeMissing", "bullseye missing"},
+};
+
 void PrintTo(const StartupCase& c, std::ostream* os)
 {
     *os << c.name;
@@ -86,6 +96,9 @@ TEST_P(Startup, WritesItsLinesAndEndsWithItsStatus)
     // Joystick events are on before a joystick opens; at the end the joystick is closed, the
     // pictures freed and SDL shut down, in that order, and SDL_Quit follows every successful SDL_Init.
     EXPECT_EQ(ResourceCalls(result.trace), classic ? c.classicCalls : c.expectedCalls);
+    const auto row = PICTURE_ROWS.find(c.name);
+    if (row != PICTURE_ROWS.end())
+        RecordOutcome("pictures (whole program)", row->second, Summary(result) + ", \"Can't load image set!\" only");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Startup, testing::ValuesIn(STARTUP_CASES),
