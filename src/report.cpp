@@ -204,44 +204,36 @@ void DrainAtExit()
     FinishReport(REPORT_EXIT_DRAIN_MS);
 }
 
-// Length of the well-formed UTF-8 sequence at `s`, or 0 (also for C1 controls,
-// U+0080 to U+009F, which a terminal may obey).
+// Well-formed UTF-8 by its lead byte: the sequence's length and the range its
+// second byte must lie in (the later ones lie in 0x80..0xbf). 0xc2 starts at 0xa0
+// to leave out the C1 controls, U+0080 to U+009F, which a terminal may obey.
+struct Utf8Lead {
+    unsigned char first, last;
+    int length;
+    unsigned char secondLowest, secondHighest;
+};
+
+constexpr Utf8Lead UTF8_LEADS[] = {
+    {0xc2, 0xc2, 2, 0xa0, 0xbf}, {0xc3, 0xdf, 2, 0x80, 0xbf}, {0xe0, 0xe0, 3, 0xa0, 0xbf},
+    {0xe1, 0xec, 3, 0x80, 0xbf}, {0xed, 0xed, 3, 0x80, 0x9f}, {0xee, 0xef, 3, 0x80, 0xbf},
+    {0xf0, 0xf0, 4, 0x90, 0xbf}, {0xf1, 0xf3, 4, 0x80, 0xbf}, {0xf4, 0xf4, 4, 0x80, 0x8f},
+};
+
+// Length of the well-formed UTF-8 sequence at `s`, or 0.
 int Utf8Length(const unsigned char* s)
 {
-    unsigned lowest = 0x80;
-    unsigned highest = 0xbf;
-    int length;
-    if (s[0] == 0xc2) {
-        length = 2;
-        lowest = 0xa0;
-    } else if (s[0] >= 0xc3 && s[0] <= 0xdf) {
-        length = 2;
-    } else if (s[0] == 0xe0) {
-        length = 3;
-        lowest = 0xa0;
-    } else if ((s[0] >= 0xe1 && s[0] <= 0xec) || s[0] == 0xee || s[0] == 0xef) {
-        length = 3;
-    } else if (s[0] == 0xed) {
-        length = 3;
-        highest = 0x9f;
-    } else if (s[0] == 0xf0) {
-        length = 4;
-        lowest = 0x90;
-    } else if (s[0] >= 0xf1 && s[0] <= 0xf3) {
-        length = 4;
-    } else if (s[0] == 0xf4) {
-        length = 4;
-        highest = 0x8f;
-    } else {
-        return 0;
-    }
-    if (s[1] < lowest || s[1] > highest)
-        return 0;
-    for (int i = 2; i < length; ++i) {
-        if (s[i] < 0x80 || s[i] > 0xbf)
+    for (const Utf8Lead& lead : UTF8_LEADS) {
+        if (s[0] < lead.first || s[0] > lead.last)
+            continue;
+        if (s[1] < lead.secondLowest || s[1] > lead.secondHighest)
             return 0;
+        for (int i = 2; i < lead.length; ++i) {
+            if (s[i] < 0x80 || s[i] > 0xbf)
+                return 0;
+        }
+        return lead.length;
     }
-    return length;
+    return 0;
 }
 
 }  // namespace
