@@ -1,6 +1,7 @@
-#include "scenario_file.h"
+#include "scenario.h"
 
-#include "testkit.h"
+#include "runtime_quirks.h"
+#include "vpad_words.h"
 
 namespace {
 
@@ -8,7 +9,6 @@ constexpr const char* TRANSCRIPT_MARK = "--- stderr";
 
 const char* const padScriptVerbs[] = {"pad", "profile", "later", "refuse", "at", "loop"};
 const char* const stepVerbs[] = {"wait", "send", "keys", "focus-away", "look", "surface", "close"};
-const char* const runtimeNames[] = {"compat", "classic"};
 
 template <typename Table>
 bool InTable(const Table& table, const std::string& word)
@@ -26,43 +26,66 @@ std::string BaseName(const std::string& path)
     return name.substr(0, name.find('.'));
 }
 
-// A line "<runtime>: <rest>" counts as <rest> on that runtime only; false when it is for another.
-bool ForRuntime(std::string& line, const std::string& runtime)
+// "if <quirk>: <rest>" and "unless <quirk>: <rest>" into <rest>, or nothing where they don't hold.
+bool ForRuntime(std::string& line, SdlRuntime runtime, ScenarioDriver driver, bool& counts, std::string& error)
 {
-    for (const char* name : runtimeNames) {
-        const std::string prefix = std::string(name) + ": ";
-        if (line.compare(0, prefix.size(), prefix) != 0)
+    counts = true;
+    for (const bool wanted : {true, false}) {
+        const std::string prefix = wanted ? "if " : "unless ";
+        const std::size_t colon = line.find(": ");
+        if (line.compare(0, prefix.size(), prefix) != 0 || colon == std::string::npos)
             continue;
-        if (runtime != name)
+        Quirk quirk;
+        const std::string name = line.substr(prefix.size(), colon - prefix.size());
+        if (!FindQuirk(name, quirk)) {
+            error = "unknown quirk '" + name + "'";
             return false;
-        line.erase(0, prefix.size());
+        }
+        counts = HasQuirk(quirk, runtime, driver == ScenarioDriver::X11) == wanted;
+        line.erase(0, colon + 2);
         break;
     }
     return true;
 }
 
+// "at <frame> look <marks>"; false for every other line.
+bool ReadTimedLook(const std::string& line, TimedLook& look)
+{
+    const std::vector<std::string> words = VpadWords(line);
+    if (words.size() < 3 || words[0] != "at" || words[2] != "look")
+        return false;
+    try {
+        look.frame = std::stol(words[1]);
+    } catch (const std::exception&) {
+        return false;
+    }
+    look.marks = line.substr(line.find("look") + 4);
+    look.marks.erase(0, look.marks.find_first_not_of(' '));
+    return true;
+}
+
 }  // namespace
 
-bool ReadScenario(const std::string& path, const std::string& runtime, Scenario& scenario, std::string& error)
+bool ParseScenario(const std::string& text, const std::string& name, SdlRuntime runtime, ScenarioDriver driver,
+                   Scenario& scenario, std::string& error)
 {
-    if (!InTable(runtimeNames, runtime)) {
-        error = "unknown runtime '" + runtime + "'";
-        return false;
-    }
-    std::string text;
-    if (!ReadFile(path, text)) {
-        error = "can't read " + path;
-        return false;
-    }
     scenario = Scenario{};
-    scenario.name = BaseName(path);
+    scenario.name = name;
 
     bool haveExit = false;
     bool inTranscript = false;
     int number = 0;
     for (std::string line : Lines(text)) {
         ++number;
-        if (!ForRuntime(line, runtime))
+        const auto fail = [&](const std::string& why) {
+            error = name + ":" + std::to_string(number) + ": " + why;
+            return false;
+        };
+        bool counts = true;
+        std::string why;
+        if (!ForRuntime(line, runtime, driver, counts, why))
+            return fail(why);
+        if (!counts)
             continue;
         if (inTranscript) {
             scenario.transcript.push_back(line);
@@ -77,12 +100,11 @@ bool ReadScenario(const std::string& path, const std::string& runtime, Scenario&
         const std::size_t space = line.find(' ');
         const std::string verb = line.substr(0, space);
         const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-        const auto fail = [&](const std::string& why) {
-            error = path + ":" + std::to_string(number) + ": " + why;
-            return false;
-        };
 
-        if (InTable(padScriptVerbs, verb)) {
+        TimedLook look;
+        if (ReadTimedLook(line, look)) {
+            scenario.timedLooks.push_back(look);
+        } else if (InTable(padScriptVerbs, verb)) {
             scenario.padScript.push_back(line);
         } else if (InTable(stepVerbs, verb)) {
             scenario.steps.push_back({verb, rest});
@@ -119,12 +141,23 @@ bool ReadScenario(const std::string& path, const std::string& runtime, Scenario&
         }
     }
     if (!haveExit || !inTranscript) {
-        error = path + ": needs an exit line and a '" + TRANSCRIPT_MARK + "' section";
+        error = name + ": needs an exit line and a '" + TRANSCRIPT_MARK + "' section";
         return false;
     }
     if (!scenario.preload && !scenario.padScript.empty()) {
-        error = path + ": pads need the preload";
+        error = name + ": pads need the preload";
         return false;
     }
     return true;
+}
+
+bool ReadScenarioFile(const std::string& path, SdlRuntime runtime, ScenarioDriver driver, Scenario& scenario,
+                      std::string& error)
+{
+    std::string text;
+    if (!ReadFile(path, text)) {
+        error = "can't read " + path;
+        return false;
+    }
+    return ParseScenario(text, BaseName(path), runtime, driver, scenario, error);
 }

@@ -1,0 +1,73 @@
+#include "runtime_quirks.h"
+
+const QuirkEntry QUIRKS[] = {
+    {Quirk::TidiesPadNames, true, false, false, "tidies-pad-names",
+     "SDL2 squeezes runs of blanks, renames the pads it knows and drops a repeated maker word; "
+     "classic SDL 1.2 passes the kernel's name on unchanged"},
+    {Quirk::ReleasesHeldButtonsOnUnplug, true, false, false, "releases-held-buttons-on-unplug",
+     "SDL2 sends the release of what was held when the device goes; classic ignores the unplug"},
+    {Quirk::OpensUnpluggedPads, true, false, false, "opens-unplugged-pads",
+     "sdl12-compat keeps the joystick list of start-up, so a gone pad still opens with its old counts "
+     "and sends nothing; classic's open of the gone device fails"},
+    {Quirk::HonoursBackgroundEventsSetting, true, false, false, "honours-background-events-setting",
+     "SDL2 drops joystick input while the window lacks the focus when the user asks for it; classic "
+     "SDL 1.2 has no such setting and always passes it on"},
+    {Quirk::TakesDisplayDepth, false, true, true, "takes-display-depth",
+     "classic's x11 driver gives the display's 32 bits per pixel; sdl12-compat gives the 24 asked for"},
+    {Quirk::RepeatsOldAxisValueFirst, true, false, false, "repeats-old-axis-value-first",
+     "SDL2 precedes an axis's first change with an event at the value it held"},
+    {Quirk::DummyVideoReadsWindowId, true, false, false, "dummy-video-reads-window-id",
+     "sdl12-compat checks SDL_WINDOWID under every driver; classic's dummy driver never reads it"},
+    {Quirk::HonoursFlatOnlyWhenAsked, true, false, false, "honours-flat-only-when-asked",
+     "SDL2 takes the flat off only with SDL_LINUX_JOYSTICK_DEADZONES=1; classic always does"},
+    {Quirk::QueueHolds128Events, true, false, false, "queue-holds-128-events",
+     "sdl12-compat's event queue holds 128 events, classic's 127 before it drops the rest"},
+    {Quirk::HasOffscreenVideo, true, false, false, "has-offscreen-video",
+     "SDL2 has an offscreen video driver; classic SDL 1.2 has none"},
+    {Quirk::InitFailsOnFewDescriptors, false, true, false, "init-fails-on-few-descriptors",
+     "with 7 descriptors classic's SDL_Init itself fails; sdl12-compat's starts and finds no display"},
+};
+
+const int QUIRK_COUNT = static_cast<int>(sizeof QUIRKS / sizeof QUIRKS[0]);
+
+namespace {
+
+const QuirkEntry* EntryOf(Quirk quirk)
+{
+    for (const QuirkEntry& entry : QUIRKS) {
+        if (entry.quirk == quirk)
+            return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool HasQuirk(Quirk quirk, SdlRuntime runtime, bool onX11)
+{
+    const QuirkEntry* entry = EntryOf(quirk);
+    return entry != nullptr && (onX11 || !entry->x11Only) &&
+           (runtime == SdlRuntime::Classic ? entry->classic : entry->compat);
+}
+
+bool HasQuirk(Quirk quirk)
+{
+    return HasQuirk(quirk, CurrentSdlRuntime(), false);
+}
+
+const char* QuirkName(Quirk quirk)
+{
+    const QuirkEntry* entry = EntryOf(quirk);
+    return entry != nullptr ? entry->name : "?";
+}
+
+bool FindQuirk(const std::string& name, Quirk& quirk)
+{
+    for (const QuirkEntry& entry : QUIRKS) {
+        if (name == entry.name) {
+            quirk = entry.quirk;
+            return true;
+        }
+    }
+    return false;
+}
