@@ -1,111 +1,70 @@
 // What SDL's own Linux drivers make of pads plugged and unplugged while the program runs, and of
 // sticks that rest off centre, on the SDL 1.2 this runs on. Where the two libraries differ, each
-// case states both outcomes.
+// case states both outcomes, keyed by the quirk behind them.
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "program_helpers.h"
+#include "runtime_quirks.h"
+#include "scenario_run.h"
 
 namespace {
-
-constexpr int KEY_0 = 48;
-
-const std::string XBOX0_COMPAT = OpenedLines(0, "Xbox 360 Controller", 6, 11, 0);
-const std::string XBOX0_CLASSIC = OpenedLines(0, "Microsoft X-Box 360 pad", 6, 11, 0);
-const std::string GENERIC1_COMPAT = OpenedLines(1, "DragonRise Inc. Generic USB Joystick", 4, 12, 0);
-const std::string GENERIC1_CLASSIC = OpenedLines(1, "DragonRise Inc.   Generic   USB  Joystick  ", 4, 12, 0);
-
-const std::string& OnRuntime(const std::string& compat, const std::string& classic)
-{
-    return OnClassicSdl() ? classic : compat;
-}
-
-// The snap against the window for this runtime's flags.
-void ExpectSnapShows(const std::string& path, const ViewFlags& compat, const ViewFlags& classic)
-{
-    const RgbaPicture snap = LoadSnap(path);
-    const RgbaPicture expected = ExpectedView(OnClassicSdl() ? classic : compat);
-    const PictureDiff diff = ComparePictures(expected, snap);
-    EXPECT_EQ(diff.count, 0) << DescribeDiff(expected, snap, diff);
-}
 
 std::string At(int frame, const std::string& command)
 {
     return "at " + std::to_string(frame) + " " + command + "\n";
 }
 
+std::string Xbox0()
+{
+    return OpenedLines(0, HasQuirk(Quirk::TidiesPadNames) ? "Xbox 360 Controller" : "Microsoft X-Box 360 pad", 6, 11, 0);
+}
+
+std::string Generic1()
+{
+    return OpenedLines(1,
+                       HasQuirk(Quirk::TidiesPadNames) ? "DragonRise Inc. Generic USB Joystick"
+                                                       : "DragonRise Inc.   Generic   USB  Joystick  ",
+                       4, 12, 0);
+}
+
+// A pad script that ends with its own quit, and the whole report it must give.
+Scenario DriverRun(const std::string& name, const std::string& script, const std::string& report)
+{
+    Scenario scenario;
+    scenario.name = name;
+    scenario.padScript = Lines(script);
+    scenario.transcript = TranscriptOf(report);
+    scenario.timeoutSeconds = 20;
+    return scenario;
+}
+
 // ---- Unplugging while running ----
 
-struct UnplugCase {
-    const char* name;
-    std::string scenario;   // after the two pads' lines
-    std::string compat;     // the report after the start-up lines
-    std::string classic;
-    ViewFlags compatView;   // the last snap
-    ViewFlags classicView;
-};
+// The monitored pad unplugged with a button held, then its digit and the other pad's: the scenario
+// file kernel_pad_unplugged.txt (Headless/WholeProgram.Scenario/kernel_pad_unplugged, Run/...).
 
-ViewFlags Button0()
+// Another pad goes: nothing shows. Its digit then fails where a gone pad can't be opened, and the
+// monitored pad is opened again; where it still opens, that dead pad is monitored and the first
+// pad's press is lost.
+TEST(DriverUnplug, AnotherPadThenItsDigit)
 {
-    return WithButton(0);
+    const bool opens = HasQuirk(Quirk::OpensUnpluggedPads);
+    Scenario scenario = DriverRun("another-pad-unplugged",
+                                  "profile xbox360\nprofile generic-usb\n" + At(5, "unplug 1") + At(9, "key 49") +
+                                      At(13, "evkey 0 BTN_B 1") + At(19, "quit"),
+                                  CountLine(2) + Xbox0() +
+                                      (opens ? Generic1() : FailureLine(1) + Xbox0() + ButtonLine(0, 1, true)));
+    scenario.timedLooks = {{17, opens ? "bare" : "b1"}};
+    EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
 }
-
-const UnplugCase UNPLUG_CASES[] = {
-    // A held button, then the monitored pad goes.
-    {"MonitoredPadWithHeldButton",
-     At(5, "evkey 0 BTN_A 1") + At(8, "unplug 0") + At(14, "snap @/last.png") + At(16, "quit"),
-     ButtonLine(0, 0, true) + ButtonLine(0, 0, false), ButtonLine(0, 0, true), {}, Button0()},
-    // Then its digit. Classic SDL 1.2 can't open the index any more, so the fall-back to it fails
-    // as well and nothing is monitored; sdl12-compat keeps the pad in its list and "opens" it
-    // again, dead. The other pad's digit opens that one on both.
-    {"DigitOfTheUnpluggedPad",
-     At(5, "evkey 0 BTN_A 1") + At(8, "unplug 0") + At(12, "key 48") + At(16, "key 49") +
-         At(20, "evkey 1 BTN_TRIGGER 1") + At(24, "snap @/last.png") + At(26, "quit"),
-     ButtonLine(0, 0, true) + ButtonLine(0, 0, false) + XBOX0_COMPAT + GENERIC1_COMPAT + ButtonLine(1, 0, true),
-     ButtonLine(0, 0, true) + FailureLine(0) + FailureLine(0) + GENERIC1_CLASSIC + ButtonLine(1, 0, true),
-     Button0(), Button0()},
-    // Another pad goes: nothing shows. Its digit then fails on classic SDL 1.2, which opens the
-    // monitored pad again; sdl12-compat opens the gone pad, so the monitored one's press is lost.
-    {"AnotherPad",
-     At(5, "unplug 1") + At(9, "key 49") + At(13, "evkey 0 BTN_B 1") + At(17, "snap @/last.png") + At(19, "quit"),
-     GENERIC1_COMPAT, FailureLine(1) + XBOX0_CLASSIC + ButtonLine(0, 1, true), {}, WithButton(1)},
-};
-
-void PrintTo(const UnplugCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-class DriverUnplug : public testing::TestWithParam<UnplugCase> {};
-
-TEST_P(DriverUnplug, ReportAndWindow)
-{
-    const UnplugCase& c = GetParam();
-    ScratchDir scratch;
-    const RunResult result = RunScenario("profile xbox360\nprofile generic-usb\n" + Replaced(c.scenario, "@", scratch.path),
-                                         scratch.path);
-    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    const std::string start = CountLine(2) + OnRuntime(XBOX0_COMPAT, XBOX0_CLASSIC);
-    const std::string expected = start + OnRuntime(c.compat, c.classic);
-    EXPECT_EQ(result.err, expected) << FirstDifference(expected, result.err);
-    ExpectSnapShows(scratch.path + "/last.png", c.compatView, c.classicView);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, DriverUnplug, testing::ValuesIn(UNPLUG_CASES),
-                         [](const testing::TestParamInfo<UnplugCase>& info) { return info.param.name; });
 
 // CPU time (user + system, in clock ticks) the process has used.
 long CpuTicks(pid_t pid)
@@ -144,56 +103,52 @@ double CpuShare(RunningProgram& running, double seconds)
 
 // With the monitored pad gone the loop neither spins on the dead descriptor nor stalls: it uses
 // no more of a core than with the pad plugged, answers every frame, and ends normally.
+constexpr double MEASURE_S = 2.0;
+
+// A step measuring the CPU share into `share`, then a frame to show the loop still answers.
+std::function<bool(RunningProgram&, std::string&)> MeasureCpu(double& share)
+{
+    return [&share](RunningProgram& running, std::string& why) {
+        share = CpuShare(running, MEASURE_S);
+        if (share < 0)
+            why = "no CPU time in /proc";
+        else if (!Sync(running))
+            why = "no frame after " + std::to_string(MEASURE_S) + " s";
+        return why.empty();
+    };
+}
+
 TEST(DriverUnplug, NoSpinNoHangWhileUnplugged)
 {
-    constexpr double MEASURE_S = 2.0;
     constexpr double MARGIN = 0.05;   // of one core, for scheduling noise
-    RunSpec setup;
-    setup.scenario = "profile xbox360\n";
-    setup.timeoutSeconds = 60;
-    RunningProgram running;
-    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
-    ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
-    ASSERT_TRUE(Sync(running));
-    const double plugged = CpuShare(running, MEASURE_S);
-    ASSERT_TRUE(SendCommand(running, "unplug 0"));
-    ASSERT_TRUE(Sync(running)) << "no frame after the unplug";
-    const double unplugged = CpuShare(running, MEASURE_S);
-    ASSERT_TRUE(Sync(running)) << "no frame after " << MEASURE_S << " s unplugged";
-    // Its digit: nothing open on classic SDL 1.2, the dead pad open again on sdl12-compat.
-    ASSERT_TRUE(SendCommand(running, "key " + std::to_string(KEY_0)));
-    ASSERT_TRUE(Sync(running));
-    const double reopened = CpuShare(running, MEASURE_S);
-    ASSERT_TRUE(Sync(running)) << "no frame after " << MEASURE_S << " s with the digit pressed";
-    const RunResult result = Terminate(running);
-    EXPECT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    ASSERT_GE(plugged, 0);
-    ASSERT_GE(unplugged, 0);
-    ASSERT_GE(reopened, 0);
-    std::printf("CPU, share of one core: plugged %.3f, unplugged %.3f, after its digit %.3f\n", plugged, unplugged,
-                reopened);
-    EXPECT_LE(unplugged, plugged + MARGIN) << "plugged " << plugged << ", unplugged " << unplugged;
-    EXPECT_LE(reopened, plugged + MARGIN) << "plugged " << plugged << ", after the digit " << reopened;
-    const std::string expected = CountLine(1) + OnRuntime(XBOX0_COMPAT, XBOX0_CLASSIC) +
-                                 OnRuntime(XBOX0_COMPAT, FailureLine(0) + FailureLine(0));
-    EXPECT_EQ(result.err, expected) << FirstDifference(expected, result.err);
+    double shares[3] = {-1, -1, -1};  // plugged, unplugged, after its digit
+    Scenario scenario = DriverRun("unplugged-no-spin", "profile xbox360",
+                                  // Its digit: nothing open where a gone pad can't be opened, else the dead pad.
+                                  CountLine(1) + Xbox0() +
+                                      (HasQuirk(Quirk::OpensUnpluggedPads) ? Xbox0() : FailureLine(0) + FailureLine(0)));
+    scenario.timeoutSeconds = 60;
+    scenario.steps = {{"wait", "Number of Balls: 0"}, {"call", "plugged", MeasureCpu(shares[0])},
+                      {"send", "unplug 0"},           {"call", "unplugged", MeasureCpu(shares[1])},
+                      {"keys", "0"},                  {"call", "after its digit", MeasureCpu(shares[2])},
+                      {"close", ""}};
+    EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
+    std::printf("CPU, share of one core: plugged %.3f, unplugged %.3f, after its digit %.3f\n", shares[0], shares[1],
+                shares[2]);
+    EXPECT_LE(shares[1], shares[0] + MARGIN) << "plugged " << shares[0] << ", unplugged " << shares[1];
+    EXPECT_LE(shares[2], shares[0] + MARGIN) << "plugged " << shares[0] << ", after the digit " << shares[2];
 }
 
 // ---- A pad plugged after start ----
 
 TEST(DriverHotplug, PadPluggedAfterStart)
 {
-    ScratchDir scratch;
-    const RunResult result = RunScenario("profile xbox360\nlater profile generic-usb\n" + At(5, "plug 1") +
-                                             At(10, "key 49") + At(14, "evkey 1 BTN_TRIGGER 1") +
-                                             At(14, "evkey 0 BTN_A 1") + At(18, "quit"),
-                                         scratch.path);
-    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
     // Both libraries count at start-up; the late pad never gets an index.
-    const std::string expected = CountLine(1) + OnRuntime(XBOX0_COMPAT + FailureLine(1) + XBOX0_COMPAT,
-                                                          XBOX0_CLASSIC + FailureLine(1) + XBOX0_CLASSIC) +
-                                 ButtonLine(0, 0, true);
-    EXPECT_EQ(result.err, expected) << FirstDifference(expected, result.err);
+    const Scenario scenario = DriverRun("pad-plugged-after-start",
+                                        "profile xbox360\nlater profile generic-usb\n" + At(5, "plug 1") +
+                                            At(10, "key 49") + At(14, "evkey 1 BTN_TRIGGER 1") +
+                                            At(14, "evkey 0 BTN_A 1") + At(18, "quit"),
+                                        CountLine(1) + Xbox0() + FailureLine(1) + Xbox0() + ButtonLine(0, 0, true));
+    EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
 }
 
 // ---- Devices beside a pad ----
@@ -202,61 +157,44 @@ TEST(DriverHotplug, PadPluggedAfterStart)
 // driver takes them for joysticks.
 TEST(DriverCount, TouchpadAndMotionSensorsAreNoJoysticks)
 {
-    ScratchDir scratch;
-    const RunResult result = RunScenario("profile dualsense-touchpad\nprofile dualsense\nprofile dualsense-motion\n" +
-                                             At(5, "key 49") + At(9, "quit"),
-                                         scratch.path);
-    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
     const std::string pad = OpenedLines(0, "Sony Interactive Entertainment DualSense Wireless Controller", 6, 13, 0);
-    const std::string expected = CountLine(1) + pad + FailureLine(1) + pad;
-    EXPECT_EQ(result.err, expected) << FirstDifference(expected, result.err);
+    const Scenario scenario = DriverRun("dualsense-beside-devices",
+                                        "profile dualsense-touchpad\nprofile dualsense\nprofile dualsense-motion\n" +
+                                            At(5, "key 49") + At(9, "quit"),
+                                        CountLine(1) + pad + FailureLine(1) + pad);
+    EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
 }
 
 // ---- Sticks at rest and pushed, against the dead zone of 3200 ----
 
 struct RestCase {
     const char* name;
-    std::string scenario;   // pad 0's lines and moves; snap at frame 10
-    std::vector<std::pair<std::string, std::string>> env;
-    ViewFlags compat;
-    ViewFlags classic;
+    const char* profile;
+    std::string moves;         // pad 0's moves; the look is at frame 10
+    const char* setting;       // SDL_LINUX_JOYSTICK_DEADZONES, or nullptr
+    const char* marks;
+    const char* marksWhereFlatOnlyWhenAsked;   // nullptr: the same
 };
-
-ViewFlags Right()
-{
-    ViewFlags flags;
-    flags.direction[1] = true;
-    return flags;
-}
-
-ViewFlags Up()
-{
-    ViewFlags flags;
-    flags.direction[0] = true;
-    return flags;
-}
 
 const RestCase REST_CASES[] = {
     // 0..255 with the kernel's flat of 15: at rest inside it, from the start or moved there. (A
     // value held from the start shows on neither library, flat or not: classic SDL 1.2 reads no
     // start values, SDL2 holds them back until the axis moves more than a jitter.)
-    {"Range255RestsAt128", "profile generic-usb\n", {}, {}, {}},
-    {"Range255RestsAt142FromStart", "profile generic-usb\n" + At(0, "evabs 0 ABS_X 142"), {}, {}, {}},
-    {"Range255MovedTo142", "profile generic-usb\n" + At(4, "evabs 0 ABS_X 142"), {}, {}, {}},
-    {"Range255PushedTo160", "profile generic-usb\n" + At(4, "evabs 0 ABS_X 160"), {}, Right(), Right()},
-    {"Range255PushedUpTo96", "profile generic-usb\n" + At(4, "evabs 0 ABS_Y 96"), {}, Up(), Up()},
+    {"Range255RestsAt128", "generic-usb", "", nullptr, "bare", nullptr},
+    {"Range255RestsAt142FromStart", "generic-usb", At(0, "evabs 0 ABS_X 142"), nullptr, "bare", nullptr},
+    {"Range255MovedTo142", "generic-usb", At(4, "evabs 0 ABS_X 142"), nullptr, "bare", nullptr},
+    {"Range255PushedTo160", "generic-usb", At(4, "evabs 0 ABS_X 160"), nullptr, "right", nullptr},
+    {"Range255PushedUpTo96", "generic-usb", At(4, "evabs 0 ABS_Y 96"), nullptr, "up", nullptr},
     // The user's own setting brings SDL2's raw scaling back; classic SDL 1.2 has no such switch.
-    {"Range255At142UserTurnsFlatOff", "profile generic-usb\n" + At(4, "evabs 0 ABS_X 142"),
-     {{"SDL_LINUX_JOYSTICK_DEADZONES", "0"}}, Right(), {}},
+    {"Range255At142UserTurnsFlatOff", "generic-usb", At(4, "evabs 0 ABS_X 142"), "0", "bare", "right"},
     // 0..1023 with flat 63: resting 63 off centre.
-    {"Range1023RestsAt575", "profile flight-stick\n" + At(4, "evabs 0 ABS_X 575"), {}, {}, {}},
-    {"Range1023At575UserTurnsFlatOff", "profile flight-stick\n" + At(4, "evabs 0 ABS_X 575"),
-     {{"SDL_LINUX_JOYSTICK_DEADZONES", "0"}}, Right(), {}},
+    {"Range1023RestsAt575", "flight-stick", At(4, "evabs 0 ABS_X 575"), nullptr, "bare", nullptr},
+    {"Range1023At575UserTurnsFlatOff", "flight-stick", At(4, "evabs 0 ABS_X 575"), "0", "bare", "right"},
     // A full-range stick: both drivers take the flat of 128 off the value and stretch the rest,
     // so 3300 reads just under the dead zone and 3500 beyond it.
-    {"XboxRestsAt2500", "profile xbox360\n" + At(4, "evabs 0 ABS_X 2500"), {}, {}, {}},
-    {"XboxPushedTo3300", "profile xbox360\n" + At(4, "evabs 0 ABS_X 3300"), {}, {}, {}},
-    {"XboxPushedTo3500", "profile xbox360\n" + At(4, "evabs 0 ABS_X 3500"), {}, Right(), Right()},
+    {"XboxRestsAt2500", "xbox360", At(4, "evabs 0 ABS_X 2500"), nullptr, "bare", nullptr},
+    {"XboxPushedTo3300", "xbox360", At(4, "evabs 0 ABS_X 3300"), nullptr, "bare", nullptr},
+    {"XboxPushedTo3500", "xbox360", At(4, "evabs 0 ABS_X 3500"), nullptr, "right", nullptr},
 };
 
 void PrintTo(const RestCase& c, std::ostream* os)
@@ -264,20 +202,32 @@ void PrintTo(const RestCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// The start-up lines of a profile's lone pad.
+std::string StartLines(const std::string& profile)
+{
+    const bool tidied = HasQuirk(Quirk::TidiesPadNames);
+    if (profile == "generic-usb")
+        return CountLine(1) + OpenedLines(0,
+                                          tidied ? "DragonRise Inc. Generic USB Joystick"
+                                                 : "DragonRise Inc.   Generic   USB  Joystick  ",
+                                          4, 12, 0);
+    if (profile == "flight-stick")
+        return CountLine(1) + OpenedLines(0, tidied ? "Logitech Extreme 3D" : "Logitech Logitech Extreme 3D", 4, 12, 0);
+    return CountLine(1) + Xbox0();
+}
+
 class DriverRest : public testing::TestWithParam<RestCase> {};
 
 TEST_P(DriverRest, ArrowsAsTheDriverScales)
 {
     const RestCase& c = GetParam();
-    ScratchDir scratch;
-    RunSpec setup;
-    setup.scenario = c.scenario + At(10, "snap " + scratch.path + "/rest.png") + At(12, "quit");
-    setup.scratchDir = scratch.path;
-    setup.env = c.env;
-    setup.timeoutSeconds = 20;
-    const RunResult result = RunProgram(setup);
-    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    ExpectSnapShows(scratch.path + "/rest.png", c.compat, c.classic);
+    Scenario scenario = DriverRun(c.name, std::string("profile ") + c.profile + "\n" + c.moves + At(12, "quit"),
+                                  StartLines(c.profile));
+    if (c.setting != nullptr)
+        scenario.setEnv = {std::string("SDL_LINUX_JOYSTICK_DEADZONES=") + c.setting};
+    const bool asked = c.marksWhereFlatOnlyWhenAsked != nullptr && HasQuirk(Quirk::HonoursFlatOnlyWhenAsked);
+    scenario.timedLooks = {{10, asked ? c.marksWhereFlatOnlyWhenAsked : c.marks}};
+    EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DriverRest, testing::ValuesIn(REST_CASES),
@@ -289,22 +239,24 @@ TEST(DriverAxisValues, Range255WithAndWithoutTheFlat)
 {
     for (const char* deadzones : {"1", "0"}) {
         SCOPED_TRACE(std::string("SDL_LINUX_JOYSTICK_DEADZONES=") + deadzones);
-        RunSpec setup;
-        setup.executable = AXIS_PROBE;
-        setup.scenario = "profile generic-usb\n" + At(4, "evabs 0 ABS_X 142") + At(6, "evabs 0 ABS_X 160") +
-                         At(8, "evabs 0 ABS_X 128") + At(10, "quit");
+        Scenario scenario = DriverRun("axis-probe",
+                                      "profile generic-usb\n" + At(4, "evabs 0 ABS_X 142") + At(6, "evabs 0 ABS_X 160") +
+                                          At(8, "evabs 0 ABS_X 128") + At(10, "quit"),
+                                      "");
+        scenario.executable = AXIS_PROBE;
         // The probe has no focus under the dummy driver, and SDL2 drops focusless moves unless told.
-        setup.env = {{"SDL_LINUX_JOYSTICK_DEADZONES", deadzones}, {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"}};
-        const RunResult result = RunProgram(setup);
-        ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-        std::string expected;
-        if (OnClassicSdl())
-            expected = "axis 0 0\naxis 0 6080\naxis 0 0\n";   // it always honours the flat
-        else if (deadzones[0] == '1')   // 142 reads 0 like the start: no event; then the start value first
-            expected = "axis 0 0\naxis 0 5881\naxis 0 0\n";
-        else
-            expected = "axis 0 128\naxis 0 3726\naxis 0 8352\naxis 0 128\n";
-        EXPECT_EQ(result.out, expected);
+        scenario.setEnv = {std::string("SDL_LINUX_JOYSTICK_DEADZONES=") + deadzones,
+                           "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1"};
+        if (deadzones[0] == '0' && HasQuirk(Quirk::HonoursFlatOnlyWhenAsked)) {
+            // The raw scaling, after the value the axis held.
+            scenario.output = "axis 0 128\naxis 0 3726\naxis 0 8352\naxis 0 128\n";
+        } else {
+            // 142 inside the flat reads 0: where the old value comes first that is the first line
+            // (and the move itself, the same value, sends nothing), elsewhere the move sends it.
+            scenario.output = std::string("axis 0 0\naxis 0 ") +
+                              (HasQuirk(Quirk::ScalesAxesToHalfUnits) ? "5881" : "6080") + "\naxis 0 0\n";
+        }
+        EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
     }
 }
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "evdev_codes.h"
-#include "program_helpers.h"
+#include "scenario_run.h"
 #include "vpad_profile.h"
 
 namespace {
@@ -127,7 +127,10 @@ std::string ArrowsShown(const RgbaPicture& snap)
             flags.direction[2] = vertical > 0;
             flags.direction[1] = horizontal > 0;
             flags.direction[3] = horizontal < 0;
-            if (ComparePictures(ExpectedView(flags), snap).count != 0)
+            RgbaPicture view;
+            if (!ComposeExpectedView(flags, view))
+                return "no expected picture from " + PictureDataDir();
+            if (ComparePictures(view, snap).count != 0)
                 continue;
             std::string shown;
             for (int d = 0; d < 4; ++d)
@@ -148,15 +151,26 @@ struct Observation {
 };
 
 // One run: every key pressed and released in turn, every axis pushed to its maximum and minimum
-// and back to rest, then the d-pad's four ways; a snap of each.
+// and back to rest, then the d-pad's four ways; a shot of each, judged here.
 Observation Observe(const std::string& stem, const PadProfile& profile, const Labels& labels)
 {
     Observation seen;
-    ScratchDir scratch;
-    const std::string dir = scratch.path;
-    std::string scenario = "profile " + stem + "\nat " + std::to_string(FIRST_FRAME) + " snap " + dir + "/rest.png\n";
+    Scenario scenario;
+    scenario.name = "pad-shows-" + stem;
+    scenario.timeoutSeconds = 20;
+    // The report is read line by line below.
+    scenario.checkEnd = false;
+    std::map<std::string, std::size_t> shots;   // what a shot is of -> its timed look
+    auto shot = [&](int f, const std::string& what) {
+        shots[what] = scenario.timedLooks.size();
+        scenario.timedLooks.push_back({f, "", false});
+    };
+    auto at = [&](int f, const std::string& command) {
+        scenario.padScript.push_back("at " + std::to_string(f) + " " + command);
+    };
+    scenario.padScript.push_back("profile " + stem);
+    shot(FIRST_FRAME, "rest");
     int frame = FIRST_FRAME + 1;
-    auto at = [&](int f, const std::string& command) { scenario += "at " + std::to_string(f) + " " + command + "\n"; };
     for (int code : profile.keys) {
         at(frame, "evkey 0 " + std::to_string(code) + " 1");
         at(frame + 1, "evkey 0 " + std::to_string(code) + " 0");
@@ -176,9 +190,9 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
     for (const PadAxis* axis : sticks) {
         const std::string code = std::to_string(axis->code);
         at(frame, "evabs 0 " + code + " " + std::to_string(axis->maximum));
-        at(frame, "snap " + dir + "/max" + code + ".png");
+        shot(frame, "max" + code);
         at(frame + 1, "evabs 0 " + code + " " + std::to_string(axis->minimum));
-        at(frame + 1, "snap " + dir + "/min" + code + ".png");
+        shot(frame + 1, "min" + code);
         at(frame + 2, "evabs 0 " + code + " " + std::to_string(axis->rest));
         frame += 3;
     }
@@ -187,18 +201,20 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
         const std::pair<const PadAxis*, int> ways[4] = {{hatY, -1}, {hatX, 1}, {hatY, 1}, {hatX, -1}};
         for (const auto& way : ways) {
             at(frame, "evabs 0 " + std::to_string(way.first->code) + " " + std::to_string(way.second));
-            at(frame, "snap " + dir + "/hat" + std::to_string(frame) + ".png");
+            shot(frame, "hat" + std::to_string(frame));
             at(frame + 1, "evabs 0 " + std::to_string(way.first->code) + " 0");
             frame += 2;
         }
     }
     at(frame + 1, "quit");
 
-    const RunResult result = RunScenario(scenario, dir);
-    if (result.exitStatus != 0) {
-        seen.problem = "exit status " + std::to_string(result.exitStatus) + " " + result.problem + "\n" + result.err;
+    const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    if (!outcome.failures.empty() || result.exitStatus != 0) {
+        seen.problem = "exit status " + std::to_string(result.exitStatus) + " " + FailureText(outcome) + "\n" + result.err;
         return seen;
     }
+    auto arrowsOf = [&](const std::string& what) { return ArrowsShown(outcome.timedLooks[shots.at(what)]); };
     const std::vector<std::string> lines = Lines(result.err);
     // Joysticks, Opened, Name, Axes, Buttons, Balls: then the button lines.
     if (lines.size() < 6 || lines[2].rfind("Name: ", 0) != 0) {
@@ -243,8 +259,8 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
     std::string horizontal, vertical;
     for (const PadAxis* axis : sticks) {
         const std::string code = std::to_string(axis->code);
-        const std::string atMax = ArrowsShown(LoadSnap(dir + "/max" + code + ".png"));
-        const std::string atMin = ArrowsShown(LoadSnap(dir + "/min" + code + ".png"));
+        const std::string atMax = arrowsOf("max" + code);
+        const std::string atMin = arrowsOf("min" + code);
         seen.arrowsAtMax[axis->code] = atMax;
         seen.arrowsAtMin[axis->code] = atMin;
         const std::string label = LabelOf(labels.axes, "ABS_", axis->code);
@@ -263,7 +279,7 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
     } else {
         std::string shown;
         for (int f = hatFrame; f < frame; f += 2) {
-            const std::string arrows = ArrowsShown(LoadSnap(dir + "/hat" + std::to_string(f) + ".png"));
+            const std::string arrows = arrowsOf("hat" + std::to_string(f));
             if (arrows != "no arrow")
                 shown += (shown.empty() ? "" : ", ") + arrows;
         }
@@ -271,7 +287,7 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
     }
 
     const PadAxis* restX = PadAxisInfo(profile, PadAxisCode(profile, 0));
-    std::string rest = ArrowsShown(LoadSnap(dir + "/rest.png"));
+    std::string rest = arrowsOf("rest");
     if (restX != nullptr)
         rest = std::to_string(restX->rest) + " of " + std::to_string(restX->minimum) + ".." +
                std::to_string(restX->maximum) + ": " + rest;

@@ -3,31 +3,21 @@
 
 #include "outcome_log.h"
 #include "program_helpers.h"
-#include "testkit.h"
+#include "runtime_quirks.h"
+#include "scenario_run.h"
 
 namespace {
 
-RunResult RunScenario(const std::string& scenario, double timeoutSeconds = 30)
+// A pad script of the runner's, played fast; the scenario ends with its own quit.
+Scenario PadRun(const std::string& script, const std::string& report, double timeoutSeconds = 30)
 {
-    RunSpec setup;
-    setup.scenario = scenario;
-    setup.timeoutSeconds = timeoutSeconds;
-    setup.env.emplace_back("VPAD_DELAY_MS", "1");
-    return RunProgram(setup);
-}
-
-::testing::AssertionResult SnapShows(const std::string& path, const ViewFlags& flags)
-{
-    RgbaPicture snap;
-    RgbaPicture expected;
-    if (!ReadPicture(path, snap))
-        return ::testing::AssertionFailure() << "no snap at " << path;
-    if (!ComposeExpectedView(flags, expected))
-        return ::testing::AssertionFailure() << "can't compose the expected view";
-    const PictureDiff diff = ComparePictures(expected, snap);
-    if (diff.count == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << DescribeDiff(expected, snap, diff);
+    Scenario scenario;
+    scenario.name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    scenario.padScript = Lines(script);
+    scenario.setEnv = {"VPAD_DELAY_MS=1"};
+    scenario.transcript = TranscriptOf(report);
+    scenario.timeoutSeconds = timeoutSeconds;
+    return scenario;
 }
 
 // ---- pads without axes or buttons ----
@@ -61,9 +51,11 @@ TEST(ProgramPads, PadsWithoutAxesOrButtonsAreNoJoysticksUnlessTheyHaveTwoAxesAnd
         SCOPED_TRACE(c.name);
         const std::string scenario = "pad " + std::to_string(c.axes) + " " + std::to_string(c.buttons) +
                                      " 0 0 Bare Pad\n" + c.commands;
-        const RunResult result = RunScenario(scenario);
-        EXPECT_EQ(result.exitStatus, c.expectedStatus) << Summary(result);
-        EXPECT_EQ(FirstDifference(c.expectedLines, result.err), "");
+        Scenario run = PadRun(scenario, c.expectedLines);
+        run.exitStatus = c.expectedStatus;
+        const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+        EXPECT_EQ(FailureText(outcome), "");
+        const RunResult& result = outcome.result;
         RecordOutcome("pads", c.name,
                       Summary(result) + (c.expectedStatus == 2 ? ", the device is no joystick to SDL: "
                                                                  "\"No joysticks available.\""
@@ -75,8 +67,6 @@ TEST(ProgramPads, PadsWithoutAxesOrButtonsAreNoJoysticksUnlessTheyHaveTwoAxesAnd
 
 TEST(ProgramPads, HighButtonsOfA255ButtonPadAreReportedButNeverShown)
 {
-    ScratchDir scratch;
-    const std::string snap = scratch.path + "/high.png";
     const int high[] = {6, 7, 100, 128, 200, 253, 254};
     std::string scenario = "pad 2 255 0 0 Many Buttons\n";
     std::string expected = CountLine(1) + OpenedLines(0, "Many Buttons", 2, 255, 0);
@@ -84,16 +74,16 @@ TEST(ProgramPads, HighButtonsOfA255ButtonPadAreReportedButNeverShown)
         scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
         expected += ButtonLine(0, b, true);
     }
-    scenario += "at 3 snap " + snap + "\n";
     for (int b : high) {
         scenario += "at 5 button 0 " + std::to_string(b) + " 0\n";
         expected += ButtonLine(0, b, false);
     }
     scenario += "at 7 quit\n";
-    const RunResult result = RunScenario(scenario);
-    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
-    EXPECT_EQ(FirstDifference(expected, result.err), "");
-    EXPECT_TRUE(SnapShows(snap, ViewFlags{}));
+    Scenario run = PadRun(scenario, expected);
+    run.timedLooks = {{3, "bare"}};
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
+    const RunResult& result = outcome.result;
     RecordOutcome("pads", "255 buttons, buttons 6 to 254 held",
                   Summary(result) + ", \"Number of Buttons: 255\", a line for each of 6..254 down and up, "
                                     "window shows no mark while they are held");
@@ -106,28 +96,17 @@ TEST(ProgramPads, HighButtonsOfA255ButtonPadAreReportedButNeverShown)
 
 TEST(ProgramPads, ExtremeAxisValuesAndHighAxisNumbers)
 {
-    ScratchDir scratch;
-    const std::string high = scratch.path + "/high.png";
-    const std::string low = scratch.path + "/low.png";
-    const std::string top = scratch.path + "/top.png";
     const std::string scenario = "pad 55 1 0 0 Many Axes\n"
                                  "at 2 axis 0 2 -32768\nat 2 axis 0 28 32767\nat 2 axis 0 54 -32768\n"
-                                 "at 3 snap " + high + "\n"
-                                 "at 5 axis 0 0 -32768\nat 5 axis 0 1 -32768\nat 6 snap " + low + "\n"
-                                 "at 8 axis 0 0 32767\nat 8 axis 0 1 32767\nat 9 snap " + top + "\n"
+                                 "at 5 axis 0 0 -32768\nat 5 axis 0 1 -32768\n"
+                                 "at 8 axis 0 0 32767\nat 8 axis 0 1 32767\n"
                                  "at 11 quit\n";
-    const RunResult result = RunScenario(scenario);
-    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
-    EXPECT_EQ(FirstDifference(CountLine(1) + OpenedLines(0, "Many Axes", 55, 1, 0), result.err), "");
-
-    ViewFlags none;
-    ViewFlags upLeft;
-    upLeft.direction[0] = upLeft.direction[3] = true;
-    ViewFlags downRight;
-    downRight.direction[1] = downRight.direction[2] = true;
-    EXPECT_TRUE(SnapShows(high, none)) << "axes 2, 28, 54 at the extremes";
-    EXPECT_TRUE(SnapShows(low, upLeft)) << "axes 0 and 1 at -32768";
-    EXPECT_TRUE(SnapShows(top, downRight)) << "axes 0 and 1 at 32767";
+    Scenario run = PadRun(scenario, CountLine(1) + OpenedLines(0, "Many Axes", 55, 1, 0));
+    // Axes 2, 28, 54 at the extremes, then axes 0 and 1 at -32768, then at 32767.
+    run.timedLooks = {{3, "bare"}, {6, "up left"}, {9, "down right"}};
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
+    const RunResult& result = outcome.result;
     RecordOutcome("pads", "55 axes: axes 2, 28, 54 and axes 0, 1 at -32768 and 32767",
                   Summary(result) + ", high axes show nothing; -32768 shows up+left, 32767 down+right; no lines");
 }
@@ -153,21 +132,22 @@ TEST(ProgramPads, UnpluggedPadThenDigitsKeepsRunning)
                                  "at 15 key 50\n"      // never existed: failure line, then the fall-back
                                  "at 17 key 49\n"
                                  "at 19 quit\n";
-    const RunResult result = RunScenario(scenario);
-    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
     const std::string first = OpenedLines(0, "First Pad", 2, 4, 0);
     const std::string second = OpenedLines(1, "Second Pad", 2, 5, 0);
+    const bool released = HasQuirk(Quirk::ReleasesHeldButtonsOnUnplug);
+    // Where an unplugged pad can't be opened, a failed fall-back leaves nothing monitored.
+    const bool opens = HasQuirk(Quirk::OpensUnpluggedPads);
     const std::string expected =
-        OnClassicSdl()
-            ? CountLine(2) + first + ButtonLine(0, 1, true) + FailureLine(0) + FailureLine(0) + second +
-                  ButtonLine(1, 3, true) + ButtonLine(1, 3, false) + FailureLine(0) + FailureLine(1) +
-                  FailureLine(2) + FailureLine(1)
-            : CountLine(2) + first + ButtonLine(0, 1, true) + ButtonLine(0, 1, false) + first + second +
-                  ButtonLine(1, 3, true) + ButtonLine(1, 3, false) + first + FailureLine(2) + first + second;
-    EXPECT_EQ(FirstDifference(expected, result.err), "") << result.err;
+        CountLine(2) + first + ButtonLine(0, 1, true) + (released ? ButtonLine(0, 1, false) : "") +
+        (opens ? first : FailureLine(0) + FailureLine(0)) + second + ButtonLine(1, 3, true) + ButtonLine(1, 3, false) +
+        (opens ? first : FailureLine(0) + FailureLine(1)) + FailureLine(2) + (opens ? first : "") +
+        (opens ? second : FailureLine(1));
+    const ScenarioOutcome outcome = RunScenario(PadRun(scenario, expected), ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
+    const RunResult& result = outcome.result;
     RecordOutcome("pads", "pad unplugged while monitored, then digits 0, 1, (unplug 1) 0, 2, 1",
                   Summary(result) +
-                      (OnClassicSdl()
+                      (!opens
                            ? "; no up line on unplugging; an unplugged index can't be opened, nor its fall-back: "
                              "\"Couldn't open joystick 0\" twice, nothing open until digit 1; the run goes on"
                            : "; the held button's up line on unplugging; SDL still opens an unplugged "
@@ -207,9 +187,9 @@ TEST(ProgramKeys, OnlyDigitsOfEitherRowAct)
     scenario += "at " + std::to_string(SDLK_LAST_12 + 3) + " quit\n";
     expected += ButtonLine(1, 0, true);
 
-    const RunResult result = RunScenario(scenario, 60);
-    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
-    EXPECT_EQ(FirstDifference(expected, result.err), "");
+    const ScenarioOutcome outcome = RunScenario(PadRun(scenario, expected, 60), ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
+    const RunResult& result = outcome.result;
     RecordOutcome("keys", "every SDL 1.2 key symbol 0..322, one per frame",
                   Summary(result) + ", only the " + std::to_string(acted) +
                       " digit keys (48-57, 256-265) wrote anything: switch, or failure and fall-back; "

@@ -7,7 +7,7 @@
 #include "outcome_log.h"
 #include "png_variants.h"
 #include "program_helpers.h"
-#include "testkit.h"
+#include "scenario_run.h"
 
 namespace {
 
@@ -36,10 +36,11 @@ constexpr BrokenCase BROKEN_CASES[] = {
     {"arrow sheet a 4097 x 1 PNG, one past the size bound", 1, Breakage::WideStatedSize},
 };
 
-bool Break(const std::string& path, Breakage breakage)
+// Writes at `path` what stands in the picture's place: a file, a folder or a FIFO.
+bool Break(const std::string& picture, const std::string& path, Breakage breakage)
 {
-    std::string bytes = ReadFile(path);
-    if (bytes.empty() || unlink(path.c_str()) != 0)
+    std::string bytes = ReadFile(PictureDataDir() + "/" + picture);
+    if (bytes.empty())
         return false;
     switch (breakage) {
     case Breakage::Empty:
@@ -74,15 +75,18 @@ TEST(ProgramPictures, UnreadablePictureEndsWithTheLineAndStatusOne)
     for (const BrokenCase& c : BROKEN_CASES) {
         SCOPED_TRACE(c.name);
         ScratchDir scratch;
-        const std::string work = MakeWorkDir(scratch.path);
-        ASSERT_FALSE(work.empty());
-        ASSERT_TRUE(Break(work + "/" + PICTURE_NAMES[c.picture], c.breakage));
+        const std::string broken = scratch.path + "/broken";
+        ASSERT_TRUE(Break(PICTURE_NAMES[c.picture], broken, c.breakage));
 
-        RunSpec setup;
-        setup.scenario = ONE_PAD + "at 1 quit\n";
-        setup.workDir = work;
-        setup.trace = true;
-        const RunResult result = RunProgram(setup);
+        Scenario scenario;
+        scenario.name = "unreadable-picture";
+        scenario.padScript = {std::string("pad 2 6 0 0 ") + PAD_NAME, "at 1 quit"};
+        scenario.replaced = {{PICTURE_NAMES[c.picture], broken}};
+        // libpng's own lines vary with the breakage; the end is checked below.
+        scenario.checkEnd = false;
+        const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
+        EXPECT_EQ(FailureText(outcome), "");
+        const RunResult& result = outcome.result;
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.signal, 0);
         // The pictures before the bad one are freed, then SDL shuts down.
@@ -169,38 +173,39 @@ TEST(ProgramPictures, ReadablePicturesOfAnyKindAndSizeRunToTheEnd)
     for (const ReadableCase& c : READABLE_CASES) {
         SCOPED_TRACE(c.name);
         ScratchDir scratch;
-        const std::string work = MakeWorkDir(scratch.path);
-        ASSERT_FALSE(work.empty());
+        Scenario run;
+        run.name = "readable-pictures";
         const Picture pictures[3] = {c.pad, c.arrows, c.bullseye};
         for (int i = 0; i < 3; ++i) {
             const Picture& p = pictures[i];
-            ASSERT_TRUE(WriteFile(work + "/" + PICTURE_NAMES[i],
-                                   EncodeKindPng(p.kind, p.width, p.height, i == 0 ? PAD_FILL : MARK_FILL)));
+            const std::string file = scratch.path + "/" + PICTURE_NAMES[i];
+            ASSERT_TRUE(WriteFile(file, EncodeKindPng(p.kind, p.width, p.height, i == 0 ? PAD_FILL : MARK_FILL)));
+            run.replaced.emplace_back(PICTURE_NAMES[i], file);
         }
 
-        // Every mark on at once, snapped, then all off again.
+        // Every mark on at once, taken at frame 3, then all off again.
         std::string scenario = ONE_PAD;
         std::string expected = CountLine(1) + OpenedLines(0, PAD_NAME, 2, 6, 0);
         for (int b = 0; b < 6; ++b) {
             scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
             expected += ButtonLine(0, b, true);
         }
-        scenario += "at 2 axis 0 0 -32768\nat 2 axis 0 1 32767\nat 3 snap " + scratch.path + "/all.png\n";
+        scenario += "at 2 axis 0 0 -32768\nat 2 axis 0 1 32767\n";
         for (int b = 0; b < 6; ++b) {
             scenario += "at 5 button 0 " + std::to_string(b) + " 0\n";
             expected += ButtonLine(0, b, false);
         }
         scenario += "at 5 axis 0 0 0\nat 5 axis 0 1 0\nat 7 quit\n";
-
-        RunSpec setup;
-        setup.scenario = scenario;
-        setup.workDir = work;
-        setup.timeoutSeconds = 60;
-        const RunResult result = RunProgram(setup);
-        EXPECT_EQ(result.exitStatus, 0) << Summary(result) << "\n" << result.err;
-        EXPECT_EQ(FirstDifference(expected, result.err), "");
-        RgbaPicture snap;
-        ASSERT_TRUE(ReadPicture(scratch.path + "/all.png", snap));
+        run.padScript = Lines(scenario);
+        run.transcript = TranscriptOf(expected);
+        run.timeoutSeconds = 60;
+        // The pictures are this case's own, so the shot is judged here, not against data/'s.
+        run.timedLooks = {{3, "", false}};
+        const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+        EXPECT_EQ(FailureText(outcome), "");
+        const RunResult& result = outcome.result;
+        ASSERT_EQ(outcome.timedLooks.size(), 1u);
+        const RgbaPicture& snap = outcome.timedLooks[0];
         EXPECT_EQ(snap.width, 293);
         EXPECT_EQ(snap.height, 196);
         // Box centres: the down arrow at (69, 57), button 0's bullseye at (223, 63). A mark smaller than

@@ -26,6 +26,9 @@ const QuirkEntry QUIRKS[] = {
      "SDL2 has an offscreen video driver; classic SDL 1.2 has none"},
     {Quirk::InitFailsOnFewDescriptors, false, true, false, "init-fails-on-few-descriptors",
      "with 7 descriptors classic's SDL_Init itself fails; sdl12-compat's starts and finds no display"},
+    {Quirk::ScalesAxesToHalfUnits, true, false, false, "scales-axes-to-half-units",
+     "SDL2 scales an axis from its centre and flat edges to the half unit (127.5 for 0..255); classic "
+     "SDL 1.2 rounds them down, so a value past the flat reads a little higher"},
 };
 
 const int QUIRK_COUNT = static_cast<int>(sizeof QUIRKS / sizeof QUIRKS[0]);

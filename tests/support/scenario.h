@@ -26,6 +26,7 @@ struct ScenarioStep {
 struct TimedLook {
     long frame = 0;
     std::string marks;
+    bool compared = true;   // false: only taken, for the caller to judge (ScenarioOutcome::timedLooks)
 };
 
 struct Scenario {

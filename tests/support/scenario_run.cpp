@@ -404,7 +404,7 @@ void CheckTimedLooks(Play& play, const std::string& scratchDir, ScenarioOutcome&
             continue;
         }
         RgbaPicture expected;
-        if (ExpectedFor(play, timed.marks, expected)) {
+        if (timed.compared && ExpectedFor(play, timed.marks, expected)) {
             ++play.lookCount;
             PictureMatches(play, "the display surface at frame " + std::to_string(timed.frame), timed.marks, snap,
                            expected, Stem(play));

@@ -189,7 +189,13 @@ std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& setup, con
         for (const auto& pair : setup.replace)
             if (pair.first == picture)
                 source = pair.second;
-        fs::copy_file(source, dir / picture, fs::copy_options::overwrite_existing, error);
+        // A folder or a FIFO in a picture's place is made anew: neither can be copied.
+        if (fs::is_directory(source))
+            fs::create_directory(dir / picture, error);
+        else if (fs::is_fifo(source) && mkfifo((dir / picture).c_str(), 0644) != 0)
+            return "";
+        else if (!fs::is_fifo(source))
+            fs::copy_file(source, dir / picture, fs::copy_options::overwrite_existing, error);
         if (error)
             return "";
     }
