@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "program_helpers.h"
 #include "runtime_quirks.h"
 #include "scenario_run.h"
 
@@ -142,12 +141,14 @@ TEST(DriverUnplug, NoSpinNoHangWhileUnplugged)
 
 TEST(DriverHotplug, PadPluggedAfterStart)
 {
-    // Both libraries count at start-up; the late pad never gets an index.
-    const Scenario scenario = DriverRun("pad-plugged-after-start",
+    // Both libraries count at start-up; the late pad never gets an index, and the first pad's press
+    // still shows.
+    Scenario scenario = DriverRun("pad-plugged-after-start",
                                         "profile xbox360\nlater profile generic-usb\n" + At(5, "plug 1") +
                                             At(10, "key 49") + At(14, "evkey 1 BTN_TRIGGER 1") +
                                             At(14, "evkey 0 BTN_A 1") + At(18, "quit"),
                                         CountLine(1) + Xbox0() + FailureLine(1) + Xbox0() + ButtonLine(0, 0, true));
+    scenario.timedLooks = {{16, "b0"}};
     EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
 }
 
