@@ -8,7 +8,7 @@
 
 namespace {
 
-// A pad script of the runner's, played fast; the scenario ends with its own quit.
+// The pad script run until its own quit, each frame pause cut to 1 ms.
 Scenario PadRun(const std::string& script, const std::string& report, double timeoutSeconds = 30)
 {
     Scenario scenario;
