@@ -100,8 +100,6 @@ double CpuShare(RunningProgram& running, double seconds)
     return static_cast<double>(after - before) / static_cast<double>(ticksPerSecond) / wall;
 }
 
-// With the monitored pad gone the loop neither spins on the dead descriptor nor stalls: it uses
-// no more of a core than with the pad plugged, answers every frame, and ends normally.
 constexpr double MEASURE_S = 2.0;
 
 // A step measuring the CPU share into `share`, then a frame to show the loop still answers.
@@ -117,6 +115,8 @@ std::function<bool(RunningProgram&, std::string&)> MeasureCpu(double& share)
     };
 }
 
+// With the monitored pad gone the loop neither spins on the dead descriptor nor stalls: it uses
+// no more of a core than with the pad plugged, answers every frame, and ends normally.
 TEST(DriverUnplug, NoSpinNoHangWhileUnplugged)
 {
     constexpr double MARGIN = 0.05;   // of one core, for scheduling noise
@@ -144,10 +144,9 @@ TEST(DriverHotplug, PadPluggedAfterStart)
     // Both libraries count at start-up; the late pad never gets an index, and the first pad's press
     // still shows.
     Scenario scenario = DriverRun("pad-plugged-after-start",
-                                        "profile xbox360\nlater profile generic-usb\n" + At(5, "plug 1") +
-                                            At(10, "key 49") + At(14, "evkey 1 BTN_TRIGGER 1") +
-                                            At(14, "evkey 0 BTN_A 1") + At(18, "quit"),
-                                        CountLine(1) + Xbox0() + FailureLine(1) + Xbox0() + ButtonLine(0, 0, true));
+                                  "profile xbox360\nlater profile generic-usb\n" + At(5, "plug 1") + At(10, "key 49") +
+                                      At(14, "evkey 1 BTN_TRIGGER 1") + At(14, "evkey 0 BTN_A 1") + At(18, "quit"),
+                                  CountLine(1) + Xbox0() + FailureLine(1) + Xbox0() + ButtonLine(0, 0, true));
     scenario.timedLooks = {{16, "b0"}};
     EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
 }
