@@ -23,7 +23,7 @@ struct KeyCase {
     const char* name;
     bool refuseFirst;              // joystick 0 refuses to open
     std::vector<int> keys;         // key symbols, one every other frame
-    int pressOn;                   // pad whose button 0 is pressed afterwards
+    int pressOn;                   // the pad monitored in the end, whose button 0 is pressed then
     std::string afterStart;   // lines after the start-up ones
 };
 
@@ -63,6 +63,8 @@ TEST_P(StickKeys, SwitchesAsTheKeysSay)
     }
     scenario.padScript.push_back("at " + std::to_string(frame) + " button " + std::to_string(c.pressOn) + " 0 1");
     scenario.padScript.push_back("at " + std::to_string(frame + 3) + " quit");
+    // The press is drawn for whichever pad the keys left monitored.
+    scenario.timedLooks = {{frame, "b0"}};
     const std::string start = CountLine(2) + (c.refuseFirst ? FailureLine(0) : PAD0);
     scenario.transcript = TranscriptOf(start + c.afterStart);
     scenario.timeoutSeconds = 20;
