@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "marker_spots.h"
-#include "program_helpers.h"
 #include "runtime_quirks.h"
 #include "scenario_run.h"
 
