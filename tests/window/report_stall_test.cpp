@@ -55,8 +55,8 @@ TEST(WindowWhileReportStalls, FollowsThePadAndClosesWhileNothingReadsTheReport)
                       return WaitForFullReport(running);
                   }},
                  // Played and synced: the loop still runs with the pipe full.
-                 {"send", "button 0 2 1"},
-                 {"look", "b2"},
+                 {"send", "button 0 0 1;button 0 2 1"},
+                 {"look", "b0 b2"},
                  {"call", "note the time", [&](RunningProgram&, std::string&) {
                       closedAt = Clock::now();
                       return true;
