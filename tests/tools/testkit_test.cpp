@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime_quirks.h"
 #include "scenario.h"
 #include "testkit.h"
 #include "testkit_files.h"
@@ -122,11 +123,12 @@ TEST(Testkit, ProfilePadsReachTheProgramThroughTheLinuxDriver)
     setup.env = {{"VPAD_PADS", scratch.path}};
     const RunResult result = RunProgram(setup);
     EXPECT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    const bool classic = OnClassicSdl();
+    const bool tidies = HasQuirk(Quirk::TidiesPadNames);
+    const bool lowKeys = HasQuirk(Quirk::CountsLowKeysAsButtons);
     const std::string expected = CountLine(1) +
-                                 OpenedLines(0, classic ? "Renamed  Pad" : "Renamed Pad", 2, classic ? 2 : 3, 0) +
+                                 OpenedLines(0, tidies ? "Renamed Pad" : "Renamed  Pad", 2, lowKeys ? 3 : 2, 0) +
                                  ButtonLine(0, 1, true) + ButtonLine(0, 0, true) +
-                                 (classic ? "" : ButtonLine(0, 2, true)) + ButtonLine(0, 1, false);
+                                 (lowKeys ? ButtonLine(0, 2, true) : "") + ButtonLine(0, 1, false);
     EXPECT_EQ(result.err, expected);
 }
 
