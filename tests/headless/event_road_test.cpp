@@ -1,5 +1,5 @@
-// One button event from the virtual pad to the text report and the window, and the
-// events that share a pass with the quit.
+// One button event from the virtual pad to the window, and the events that share a pass with the
+// quit: what the trace and the pictures show beyond the scenario files' runs of the same roads.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "marker_spots.h"
-#include "program_helpers.h"
+#include "runtime_quirks.h"
+#include "scenario_run.h"
 
 namespace {
 
@@ -32,37 +33,38 @@ std::string TenBoxes()
     return boxes;
 }
 
-std::string PadZeroLines(const std::string& name)
+// Pad 0, of two axes and six buttons, playing `padScript`; the run ends by itself.
+Scenario PadZeroRun(const std::string& stem, const std::string& name, const std::vector<std::string>& padScript,
+                    const std::string& after)
 {
-    return CountLine(1) + OpenedLines(0, name, 2, 6, 0);
+    Scenario scenario;
+    scenario.name = stem;
+    scenario.padScript = padScript;
+    scenario.transcript = TranscriptOf(CountLine(1) + OpenedLines(0, name, 2, 6, 0) + after);
+    return scenario;
 }
 
-TEST(EventRoad, ButtonPressAndReleaseReachReportAndWindow)
+// The event numbers of the trace's polls, in order.
+std::vector<int> PolledEvents(const std::string& trace)
 {
-    ScratchDir scratch;
-    const std::string dir = scratch.path;
-    const RunResult result = RunScenario("pad 2 6 0 0 Road Pad\n"
-                                         "at 2 snap " + dir + "/before.png\n"
-                                         "at 3 button 0 2 1\n"
-                                         "at 3 snap " + dir + "/pressed.png\n"
-                                         "at 6 button 0 2 0\n"
-                                         "at 6 snap " + dir + "/released.png\n"
-                                         "at 9 quit\n",
-                                         dir);
-    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    EXPECT_EQ(result.err, PadZeroLines("Road Pad") + ButtonLine(0, 2, true) + ButtonLine(0, 2, false));
+    std::vector<int> polled;
+    for (const std::string& line : Lines(trace))
+        if (line.rfind("poll ", 0) == 0)
+            polled.push_back(std::stoi(line.substr(line.rfind(' ') + 1)));
+    return polled;
+}
 
-    const RgbaPicture before = LoadSnap(dir + "/before.png");
-    const RgbaPicture pressed = LoadSnap(dir + "/pressed.png");
-    const RgbaPicture released = LoadSnap(dir + "/released.png");
-    const RgbaPicture bare = ExpectedView({});
-    const RgbaPicture marked = ExpectedView(WithButton(2));
-    EXPECT_EQ(ComparePictures(bare, before).count, 0);
-    EXPECT_EQ(ComparePictures(marked, pressed).count, 0);
-    EXPECT_EQ(ComparePictures(bare, released).count, 0);
+// Independent of the composed pictures: the press changed pixels in button 2's box only.
+TEST(EventRoad, PressRedrawsOnlyItsButtonsBox)
+{
+    Scenario scenario = PadZeroRun("press_box", "Road Pad", {"pad 2 6 0 0 Road Pad", "at 3 button 0 2 1", "at 6 quit"},
+                                   ButtonLine(0, 2, true));
+    scenario.timedLooks = {{2, "bare"}, {3, "b2"}};
+    const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
+    ASSERT_EQ(outcome.timedLooks.size(), 2u);
 
-    // Independent of the composed pictures: the press changed pixels in button 2's box only.
-    const PictureDiff changed = ComparePictures(before, pressed);
+    const PictureDiff changed = ComparePictures(outcome.timedLooks[0], outcome.timedLooks[1]);
     ASSERT_GT(changed.count, 0) << "the press changed nothing in the window";
     EXPECT_GE(changed.left, BUTTON2_LEFT);
     EXPECT_GE(changed.top, BUTTON2_TOP);
@@ -74,24 +76,13 @@ TEST(EventRoad, ButtonPressAndReleaseReachReportAndWindow)
 // written and drawn, before the program ends.
 TEST(EventRoad, PressQueuedBehindQuitIsStillHandled)
 {
-    ScratchDir scratch;
-    const std::string dir = scratch.path;
-    const RunResult result = RunScenario("pad 2 6 0 0 Late Pad\n"
-                                         "at 3 quit\n"
-                                         "at 3 button 0 1 1\n"
-                                         "at 3 snap " + dir + "/last.png\n",
-                                         dir, true);
-    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    EXPECT_EQ(result.err, PadZeroLines("Late Pad") + ButtonLine(0, 1, true));
-
-    // The trace shows the order the program polled them in: quit (12), then the press (10).
-    std::vector<std::string> polled;
-    for (const std::string& line : Lines(result.trace))
-        if (line.rfind("poll ", 0) == 0)
-            polled.push_back(line.substr(line.rfind(' ') + 1));
-    EXPECT_EQ(polled, (std::vector<std::string>{"12", "10"}));
-
-    EXPECT_EQ(ComparePictures(ExpectedView(WithButton(1)), LoadSnap(dir + "/last.png")).count, 0);
+    Scenario scenario = PadZeroRun("press_behind_quit", "Late Pad", {"pad 2 6 0 0 Late Pad", "at 3 quit", "at 3 button 0 1 1"},
+                                   ButtonLine(0, 1, true));
+    scenario.timedLooks = {{3, "b1"}};
+    const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
+    // The order the program polled them in: quit (12), then the press (10).
+    EXPECT_EQ(PolledEvents(outcome.result.trace), (std::vector<int>{12, 10}));
 }
 
 // The window is drawn whole once (the flip); after that each frame pushes the ten marker boxes and
@@ -99,18 +90,15 @@ TEST(EventRoad, PressQueuedBehindQuitIsStillHandled)
 TEST(EventRoad, EachFramePushesTheTenBoxesClippedToTheWindow)
 {
     const std::string TEN_BOXES = TenBoxes();
-    ScratchDir scratch;
-    const RunResult result = RunScenario("pad 2 6 0 0 Box Pad\n"
-                                         "at 2 button 0 4 1\n"
-                                         "at 3 axis 0 0 -32768\n"
-                                         "at 5 button 0 4 0\n"
-                                         "at 6 quit\n",
-                                         scratch.path, true);
-    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    const Scenario scenario = PadZeroRun(
+        "ten_boxes", "Box Pad", {"pad 2 6 0 0 Box Pad", "at 2 button 0 4 1", "at 3 axis 0 0 -32768", "at 5 button 0 4 0", "at 6 quit"},
+        ButtonLine(0, 4, true) + ButtonLine(0, 4, false));
+    const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
     int flips = 0;
     int updates = 0;
     int frames = 0;
-    for (const std::string& line : Lines(result.trace)) {
+    for (const std::string& line : Lines(outcome.result.trace)) {
         const std::string kind = line.substr(0, line.find(' '));
         if (kind == "flip") {
             ++flips;
@@ -131,52 +119,21 @@ TEST(EventRoad, EachFramePushesTheTenBoxesClippedToTheWindow)
 // Hats, axes past the first two, key releases and keys other than digits: no line, no mark.
 TEST(EventRoad, InputsWithoutMeaningChangeNothing)
 {
-    ScratchDir scratch;
-    const std::string dir = scratch.path;
-    const RunResult result = RunScenario("pad 4 6 1 0 Quiet Pad\n"
-                                         "at 2 hat 0 0 1\n"
-                                         "at 3 axis 0 2 -32768\n"
-                                         "at 3 axis 0 3 32767\n"
-                                         "at 4 hat 0 0 6\n"
-                                         "at 4 key 97\n"
-                                         "at 5 snap " + dir + "/after.png\n"
-                                         "at 8 quit\n",
-                                         dir, true);
-    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    EXPECT_EQ(result.err, CountLine(1) + OpenedLines(0, "Quiet Pad", 4, 6, 0));
-    EXPECT_EQ(ComparePictures(ExpectedView({}), LoadSnap(dir + "/after.png")).count, 0);
+    Scenario scenario;
+    scenario.name = "meaningless_inputs";
+    scenario.padScript = {"pad 4 6 1 0 Quiet Pad", "at 2 hat 0 0 1",  "at 3 axis 0 2 -32768", "at 3 axis 0 3 32767",
+                          "at 4 hat 0 0 6",        "at 4 key 97",     "at 8 quit"};
+    scenario.timedLooks = {{5, "bare"}};
+    scenario.transcript = TranscriptOf(CountLine(1) + OpenedLines(0, "Quiet Pad", 4, 6, 0));
+    const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
     // The events did arrive: three hat moves (9: the kernel's hat is two axes, and up to
-    // right+down moves both), the axis moves (7), key down (2) and up (3), quit (12). SDL2 precedes
-    // each axis's first change with an event at its old value.
-    std::multiset<int> polled;
-    for (const std::string& line : Lines(result.trace))
-        if (line.rfind("poll ", 0) == 0)
-            polled.insert(std::stoi(line.substr(line.rfind(' ') + 1)));
-    const std::multiset<int> classic = {2, 3, 7, 7, 9, 9, 9, 12};
-    const std::multiset<int> compat = {2, 3, 7, 7, 7, 7, 9, 9, 9, 12};
-    EXPECT_EQ(polled, OnClassicSdl() ? classic : compat);
-}
-
-// Joystick 0 refuses to open: the run goes on with the bare picture, and a digit key
-// opens another joystick whose buttons are then reported under its number.
-TEST(EventRoad, RefusedFirstJoystickLeavesTheRunGoing)
-{
-    ScratchDir scratch;
-    const std::string dir = scratch.path;
-    const RunResult result = RunScenario("pad 2 6 0 0 Zero Pad\n"
-                                         "pad 3 8 0 1 One Pad\n"
-                                         "refuse 0\n"
-                                         "at 4 snap " + dir + "/bare.png\n"
-                                         "at 6 key 49\n"
-                                         "at 9 button 1 5 1\n"
-                                         "at 9 snap " + dir + "/marked.png\n"
-                                         "at 12 quit\n",
-                                         dir);
-    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    EXPECT_EQ(result.err,
-              CountLine(2) + FailureLine(0) + OpenedLines(1, "One Pad", 3, 8, 1) + ButtonLine(1, 5, true));
-    EXPECT_EQ(ComparePictures(ExpectedView({}), LoadSnap(dir + "/bare.png")).count, 0);
-    EXPECT_EQ(ComparePictures(ExpectedView(WithButton(5)), LoadSnap(dir + "/marked.png")).count, 0);
+    // right+down moves both), the axis moves (7), key down (2) and up (3), quit (12).
+    const std::vector<int> polled = PolledEvents(outcome.result.trace);
+    const std::multiset<int> arrived(polled.begin(), polled.end());
+    const std::multiset<int> plain = {2, 3, 7, 7, 9, 9, 9, 12};
+    const std::multiset<int> repeated = {2, 3, 7, 7, 7, 7, 9, 9, 9, 12};
+    EXPECT_EQ(arrived, HasQuirk(Quirk::RepeatsOldAxisValueFirst) ? repeated : plain);
 }
 
 }  // namespace

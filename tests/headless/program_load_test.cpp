@@ -8,9 +8,21 @@
 
 #include "outcome_log.h"
 #include "program_helpers.h"
+#include "runtime_quirks.h"
+#include "scenario_run.h"
 #include "testkit.h"
 
 namespace {
+
+// A run of the pad script `script` under the dummy driver, the pads played without delay.
+Scenario LoadRun(const std::string& name, const std::string& script)
+{
+    Scenario scenario;
+    scenario.name = name;
+    scenario.padScript = Lines(script);
+    scenario.setEnv = {"VPAD_DELAY_MS=0"};
+    return scenario;
+}
 
 // ---- flood: 100 button changes between two frames, for 1,000 frames ----
 
@@ -30,14 +42,13 @@ TEST(ProgramLoad, FloodOfButtonChangesIsReportedCompletelyAndInOrder)
     }
     scenario += "at " + std::to_string(FRAMES + 2) + " quit\n";
 
-    RunSpec setup;
-    setup.scenario = scenario;
-    setup.env.emplace_back("VPAD_DELAY_MS", "0");
-    setup.timeoutSeconds = 120;
-    const RunResult result = RunProgram(setup);
-    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+    Scenario run = LoadRun("flood", scenario);
+    run.timeoutSeconds = 120;
+    run.transcript = TranscriptOf(expected);
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    EXPECT_EQ(FailureText(outcome), "");
     const std::string difference = FirstDifference(expected, result.err);
-    EXPECT_EQ(difference, "");
 
     long buttonLines = 0;
     for (const std::string& line : Lines(result.err))
@@ -59,10 +70,12 @@ TEST(ProgramLoad, ChangesBeyondTheLibraryQueueAreCutByTheLibraryNotReordered)
     for (int b = 0; b < CHANGES; ++b)
         scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
     scenario += "at 4 quit\n";
-    RunSpec setup;
-    setup.scenario = scenario;
-    setup.env.emplace_back("VPAD_DELAY_MS", "1");
-    const RunResult result = RunProgram(setup);
+    Scenario run = LoadRun("queue", scenario);
+    run.setEnv = {"VPAD_DELAY_MS=1"};
+    run.checkEnd = false;   // the cut falls where the library's queue ends
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    EXPECT_EQ(FailureText(outcome), "");
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
 
     const std::string header = CountLine(1) + OpenedLines(0, "Queue Pad", 2, 255, 0);
@@ -74,7 +87,7 @@ TEST(ProgramLoad, ChangesBeyondTheLibraryQueueAreCutByTheLibraryNotReordered)
         ++inOrder;
     EXPECT_EQ(inOrder, static_cast<int>(lines.size())) << "line " << inOrder + 1 << " is out of order: "
                                                         << (inOrder < static_cast<int>(lines.size()) ? lines[inOrder] : "");
-    EXPECT_EQ(inOrder, OnClassicSdl() ? 127 : 128);
+    EXPECT_EQ(inOrder, HasQuirk(Quirk::QueueHolds128Events) ? 128 : 127);
     RecordOutcome("load", "200 button changes at one update (beyond the library's queue)",
                   Summary(result) + ", " + std::to_string(inOrder) + " of 200 lines, buttons 0.." +
                       std::to_string(inOrder - 1) + " in order; SDL 1.2's queue dropped the rest before "
@@ -133,37 +146,43 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
     // closing the devices, the allocator takes some 60 periods to reach its plateau (measured:
     // 16.1 MB at period 10, 16.9 MB from period 60 to 200, flat).
     const long WARM_PERIODS = SanitizerBuild() ? 80 : 10;
-    RunSpec setup;
-    setup.scenario = std::string("pad 2 6 0 0 Soak Zero\npad 2 6 0 0 Soak One\nloop ") + std::to_string(PERIOD) +
-                    "\n" + SoakPeriod();
-    setup.env.emplace_back("VPAD_DELAY_MS", "0");
+    Scenario run = LoadRun("soak", std::string("pad 2 6 0 0 Soak Zero\npad 2 6 0 0 Soak One\nloop ") +
+                                       std::to_string(PERIOD) + "\n" + SoakPeriod());
     // Freed memory would otherwise sit in ASan's quarantine and look like growth.
     if (SanitizerBuild())
-        setup.env.emplace_back("ASAN_OPTIONS", "quarantine_size_mb=0:verify_asan_link_order=0");
-    setup.timeoutSeconds = 600;
+        run.setEnv.push_back("ASAN_OPTIONS=quarantine_size_mb=0:verify_asan_link_order=0");
+    run.timeoutSeconds = 600;
+    run.checkEnd = false;   // ended by SIGTERM wherever the soak stands
 
-    RunningProgram running;
-    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
-    const auto started = std::chrono::steady_clock::now();
     std::vector<Sample> samples;
     long periods = 0;
     bool alive = true;
-    while (periods < PERIODS) {
-        ReadOutput(running, 0.02);
-        const long now = CountLines(running.statusPath);
-        if (now == periods)
-            alive = ResidentKb(running.pid) > 0;
-        if (!alive || std::chrono::steady_clock::now() - started > std::chrono::seconds(540))
-            break;
-        if (now / 10 != periods / 10 || (now >= WARM_PERIODS && samples.empty()))
-            samples.push_back({now, ResidentKb(running.pid), OpenDescriptors(running.pid)});
-        periods = now;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const RunResult result = Terminate(running, 30);
-    ASSERT_TRUE(alive) << "the program ended early: " << Summary(result) << "\n" << result.err.substr(0, 2000);
-    ASSERT_GE(periods, PERIODS) << "only " << periods << " periods in " << seconds << " s";
+    double seconds = 0;
+    ScenarioStep soak{"call", "soak of " + std::to_string(PERIODS) + " periods"};
+    soak.action = [&](RunningProgram& running, std::string& why) {
+        const auto started = std::chrono::steady_clock::now();
+        while (periods < PERIODS) {
+            ReadOutput(running, 0.02);
+            const long now = CountLines(running.statusPath);
+            if (now == periods)
+                alive = ResidentKb(running.pid) > 0;
+            if (!alive || std::chrono::steady_clock::now() - started > std::chrono::seconds(540))
+                break;
+            if (now / 10 != periods / 10 || (now >= WARM_PERIODS && samples.empty()))
+                samples.push_back({now, ResidentKb(running.pid), OpenDescriptors(running.pid)});
+            periods = now;
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        why = alive ? "only " + std::to_string(periods) + " periods in " + std::to_string(seconds) + " s"
+                    : "the program ended early";
+        return alive && periods >= PERIODS;
+    };
+    run.steps = {soak, {"close", ""}};
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    ASSERT_EQ(FailureText(outcome), "") << Summary(result) << "\n" << result.err.substr(0, 2000);
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+    EXPECT_EQ(result.signal, 0);
 
     // Every complete period wrote the same lines.
     const std::string header = CountLine(2) + OpenedLines(0, "Soak Zero", 2, 6, 0);

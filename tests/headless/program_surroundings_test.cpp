@@ -11,6 +11,8 @@
 
 #include "outcome_log.h"
 #include "program_helpers.h"
+#include "runtime_quirks.h"
+#include "scenario_run.h"
 #include "testkit.h"
 
 namespace {
@@ -127,14 +129,42 @@ FloodCheck CheckFlood(const std::string& err)
     return check;
 }
 
-RunSpec FloodRun(const std::vector<std::pair<std::string, std::string>>& env = {})
+// The flood, ended by the steps; its report is checked by CheckFlood, not line for line.
+Scenario FloodRun(const std::string& name, const std::vector<std::string>& env = {})
 {
-    RunSpec setup;
-    setup.scenario = FloodScenario();
-    setup.trace = true;
-    setup.env = env;
-    return setup;
+    Scenario scenario;
+    scenario.name = name;
+    scenario.padScript = Lines(FloodScenario());
+    scenario.setEnv = env;
+    scenario.checkEnd = false;
+    return scenario;
 }
+
+ScenarioStep Call(const std::string& what, std::function<bool(RunningProgram&, std::string&)> action)
+{
+    return {"call", what, std::move(action)};
+}
+
+// Stops reading the report and waits until the flood has filled what stands between.
+ScenarioStep HoldUntilFull()
+{
+    return Call("hold the report", [](RunningProgram& running, std::string& why) {
+        HoldReport(running, true);
+        why = "the flood never filled the channel";
+        return WaitForFullReport(running);
+    });
+}
+
+ScenarioStep ReadOn()
+{
+    return Call("read the report again", [](RunningProgram& running, std::string& why) {
+        HoldReport(running, false);
+        why = "no frame after reading resumed";
+        return Sync(running, 10);
+    });
+}
+
+const ScenarioStep FLOOD_STARTED{"wait", "Number of Balls: 0"};
 
 // ---- a reader that stalls ----
 
@@ -158,27 +188,31 @@ class StalledReader : public testing::TestWithParam<ChannelCase> {};
 
 TEST_P(StalledReader, KeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
 {
-    RunSpec setup = FloodRun();
-    setup.errChannel = GetParam().channel;
-    RunningProgram running;
-    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
-    ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
-    HoldReport(running, true);
-    ASSERT_TRUE(WaitForFullReport(running)) << "the flood never filled the channel";
-
-    // Frames go on while nothing is read: a program blocked in its write never answers a sync.
-    const long framesAtFull = LastFrame(running);
-    EXPECT_TRUE(Sync(running, 5)) << "the loop stopped when the pipe filled";
-    usleep(500 * 1000);
-    EXPECT_TRUE(Sync(running, 5));
-    const long framesHeld = LastFrame(running) - framesAtFull;
+    Scenario run = FloodRun(std::string("stalled-") + GetParam().name);
+    run.errChannel = GetParam().channel;
+    long framesHeld = 0;
+    bool nonBlocking = false;
+    run.steps = {FLOOD_STARTED, HoldUntilFull(),
+                 Call("frames while held", [&](RunningProgram& running, std::string& why) {
+                     // Frames go on while nothing is read.
+                     const long framesAtFull = LastFrame(running);
+                     why = "the loop stopped when the channel filled";
+                     if (!Sync(running, 5))
+                         return false;
+                     usleep(500 * 1000);
+                     if (!Sync(running, 5))
+                         return false;
+                     framesHeld = LastFrame(running) - framesAtFull;
+                     nonBlocking = ReportNonBlocking(running.pid);
+                     return true;
+                 }),
+                 ReadOn(), {"send", "quit"}};
+    run.timeoutSeconds = 10;
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    EXPECT_EQ(FailureText(outcome), "");
     EXPECT_GT(framesHeld, 20);
-    EXPECT_FALSE(ReportNonBlocking(running.pid)) << "standard error's shared description was left non-blocking";
-
-    HoldReport(running, false);
-    EXPECT_TRUE(Sync(running, 5));
-    EXPECT_TRUE(SendCommand(running, "quit"));
-    const RunResult result = WaitForExit(running, 10);
+    EXPECT_FALSE(nonBlocking) << "standard error's shared description was left non-blocking";
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
     const FloodCheck check = CheckFlood(result.err);
@@ -197,20 +231,25 @@ INSTANTIATE_TEST_SUITE_P(Channels, StalledReader, testing::ValuesIn(CHANNELS),
 
 TEST(ReportReader, StallPastTheMemoryBoundDropsTheOldestWaitingLinesAndSaysHowMany)
 {
-    RunningProgram running;
-    ASSERT_TRUE(StartProgram(FloodRun({{"VPAD_DELAY_MS", "0"}}), running)) << running.result.problem;
-    ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
-    HoldReport(running, true);
-    ASSERT_TRUE(WaitForFullReport(running));
-    // 1 MiB holds about 38,000 of these lines, some 1,200 frames: go well past it.
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (LastFrame(running) < 4000 && Clock::now() < deadline)
-        ASSERT_TRUE(Sync(running, 10));
-    const long framesHeld = LastFrame(running);
-    HoldReport(running, false);
-    ASSERT_TRUE(Sync(running, 10));
-    EXPECT_TRUE(SendCommand(running, "quit"));
-    const RunResult result = WaitForExit(running, 20);
+    Scenario run = FloodRun("stall-past-bound", {"VPAD_DELAY_MS=0"});
+    long framesHeld = 0;
+    run.steps = {FLOOD_STARTED, HoldUntilFull(),
+                 Call("hold for 4,000 frames", [&](RunningProgram& running, std::string& why) {
+                     // 1 MiB holds about 38,000 of these lines, some 1,200 frames: go well past it.
+                     const auto deadline = Clock::now() + std::chrono::seconds(60);
+                     why = "the loop stopped while held";
+                     while (LastFrame(running) < 4000 && Clock::now() < deadline) {
+                         if (!Sync(running, 10))
+                             return false;
+                     }
+                     framesHeld = LastFrame(running);
+                     return true;
+                 }),
+                 ReadOn(), {"send", "quit"}};
+    run.timeoutSeconds = 20;
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    ASSERT_EQ(FailureText(outcome), "");
     EXPECT_EQ(result.exitStatus, 0) << Summary(result);
     const FloodCheck check = CheckFlood(result.err);
     EXPECT_EQ(check.problem, "");
@@ -237,21 +276,27 @@ TEST(ReportReader, SignalsEndTheRunInOrderWhileTheReaderStalls)
     for (const SignalCase& c : {SignalCase{"SIGTERM", SIGTERM, false}, SignalCase{"SIGINT", SIGINT, false},
                                 SignalCase{"SIGTERM, reader back within the exit's second", SIGTERM, true}}) {
         SCOPED_TRACE(c.name);
-        RunningProgram running;
-        ASSERT_TRUE(StartProgram(FloodRun(), running)) << running.result.problem;
-        ASSERT_TRUE(WaitForLine(running, "Number of Balls: 0"));
-        HoldReport(running, true);
-        ASSERT_TRUE(WaitForFullReport(running));
-        usleep(300 * 1000);
-        ASSERT_TRUE(Sync(running, 5));
-        const auto start = Clock::now();
-        kill(running.pid, c.signalNumber);
-        if (c.readerReturns) {
-            usleep(300 * 1000);
-            HoldReport(running, false);
-        }
-        const RunResult result = WaitForExit(running, 10);
+        Scenario run = FloodRun("signal");
+        Clock::time_point start;
+        run.steps = {FLOOD_STARTED, HoldUntilFull(), Call("a while held", [](RunningProgram& running, std::string& why) {
+                         usleep(300 * 1000);
+                         why = "the loop stopped while held";
+                         return Sync(running, 5);
+                     }),
+                     Call(c.name, [&](RunningProgram& running, std::string&) {
+                         start = Clock::now();
+                         kill(running.pid, c.signalNumber);
+                         if (c.readerReturns) {
+                             usleep(300 * 1000);
+                             HoldReport(running, false);
+                         }
+                         return true;
+                     })};
+        run.timeoutSeconds = 10;
+        const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+        const RunResult& result = outcome.result;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_EQ(FailureText(outcome), "");
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(result.exitStatus, 0) << Summary(result);
@@ -275,16 +320,20 @@ TEST(ReportReader, SignalsEndTheRunInOrderWhileTheReaderStalls)
 
 TEST(ReportReader, VanishedReaderLosesTheReportNotTheMonitor)
 {
-    RunSpec setup;
-    setup.scenario = "pad 2 6 0 0 Test Pad\nloop 2\nat 1 button 0 1 1\nat 2 button 0 1 0\n";
-    setup.trace = true;
-    RunningProgram running;
-    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
-    ASSERT_TRUE(WaitForLine(running, "Joysticks:  1"));
-    CloseReport(running);   // as `padwatch 2>&1 | head -1`
-    ASSERT_TRUE(Sync(running)) << "the program died when its reader left";
-    ASSERT_TRUE(Sync(running));
-    const RunResult result = Terminate(running);
+    Scenario run;
+    run.name = "vanished-reader";
+    run.padScript = {"pad 2 6 0 0 Test Pad", "loop 2", "at 1 button 0 1 1", "at 2 button 0 1 0"};
+    run.checkEnd = false;   // the report ends where the reader left
+    run.steps = {{"wait", "Joysticks:  1"},
+                 Call("close the report", [](RunningProgram& running, std::string& why) {
+                     CloseReport(running);   // as `padwatch 2>&1 | head -1`
+                     why = "the program died when its reader left";
+                     return Sync(running, 10) && Sync(running, 10);
+                 }),
+                 {"close", ""}};
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    EXPECT_EQ(FailureText(outcome), "");
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
     EXPECT_EQ(result.exitStatus, 0);
@@ -296,14 +345,16 @@ TEST(ReportReader, VanishedReaderLosesTheReportNotTheMonitor)
 
 TEST(HostilePadName, NameIsWrittenSoItCantDriveTheTerminal)
 {
-    RunSpec setup;
+    Scenario run;
+    run.name = "hostile-name";
     // ESC c (terminal reset), a CSI as a raw C1 byte, CR, BEL, DEL, a backslash, a cut UTF-8
     // sequence; and a well-formed e-acute.
-    setup.scenario = "pad 2 6 0 0 Evil\\x1bc\\x9b2J\\x0d\\x07\\x7f \\\\ \\xe2\\x84 Pad \\xc3\\xa9\nat 3 quit\n";
-    const RunResult result = RunProgram(setup);
-    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+    run.padScript = {"pad 2 6 0 0 Evil\\x1bc\\x9b2J\\x0d\\x07\\x7f \\\\ \\xe2\\x84 Pad \\xc3\\xa9", "at 3 quit"};
     const std::string shown = "Evil\\x1bc\\x9b2J\\x0d\\x07\\x7f \\\\ \\xe2\\x84 Pad \xc3\xa9";
-    EXPECT_EQ(result.err, CountLine(1) + OpenedLines(0, shown, 2, 6, 0));
+    run.transcript = TranscriptOf(CountLine(1) + OpenedLines(0, shown, 2, 6, 0));
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    EXPECT_EQ(FailureText(outcome), "");
     RecordOutcome("surroundings", "pad name with ESC, C1, CR, BEL, DEL, backslash and cut UTF-8",
                   Summary(result) + ", written as \"" + shown + "\"");
 }
@@ -319,18 +370,31 @@ struct DisplayCase {
     int descriptorLimit;     // ulimit -n for the program, 0: as inherited
     const char* driver;      // SDL_VIDEODRIVER, null: unset
     bool runs;               // runs as usual rather than "Can't init SDL!"
-    bool classicRuns;
-    bool classicInitFails = false;   // classic SDL 1.2's own SDL_Init fails, so there is nothing to shut down
+    bool needsOffscreenVideo = false;   // runs only where the library has that driver
 };
 
 const DisplayCase DISPLAY_CASES[] = {
-    {"dead display", false, false, 0, nullptr, false, false},
-    {"bad XAUTHORITY", true, true, 0, nullptr, false, false},
-    {"7 descriptors (ulimit -n 7)", true, false, 7, nullptr, false, false, true},
-    // A driver the user names is used as asked; classic SDL 1.2 has no offscreen driver.
-    {"dead display, dummy named", false, false, 0, "dummy", true, true},
-    {"dead display, offscreen named", false, false, 0, "offscreen", true, false},
+    {"dead display", false, false, 0, nullptr, false},
+    {"bad XAUTHORITY", true, true, 0, nullptr, false},
+    {"7 descriptors (ulimit -n 7)", true, false, 7, nullptr, false},
+    // A driver the user names is used as asked.
+    {"dead display, dummy named", false, false, 0, "dummy", true},
+    {"dead display, offscreen named", false, false, 0, "offscreen", true, true},
 };
+
+// Starts the program as the case has it: no control channel (it would take one of the few
+// descriptors), then the descriptor limit, and a cookie the server doesn't know for its display.
+std::string DisplayWrapper(const DisplayCase& c, const std::string& folder)
+{
+    std::string script = "#!/bin/sh\nunset VPAD_CONTROL\n";
+    if (c.badCookie) {
+        script += "env -u LD_PRELOAD xauth -f " + folder + "/client.auth add \"$DISPLAY\" . "
+                  "fedcba9876543210fedcba9876543210 >/dev/null 2>&1 || exit 98\nexport XAUTHORITY=" + folder + "/client.auth\n";
+    }
+    if (c.descriptorLimit > 0)
+        script += "ulimit -n " + std::to_string(c.descriptorLimit) + "\n";
+    return script + "exec \"$PADWATCH\"\n";
+}
 
 TEST(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDriver)
 {
@@ -341,62 +405,44 @@ TEST(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDrive
             continue;
         ScratchDir scratch;
         ASSERT_FALSE(scratch.path.empty());
-        XServer server;
-        if (c.liveServer) {
-            std::vector<std::string> options;
-            if (c.badCookie) {
-                const std::string serverAuth = scratch.path + "/server.auth";
-                const ToolResult made = RunTool({"xauth", "-f", serverAuth, "add", ":0", ".",
-                                                 "0123456789abcdef0123456789abcdef"}, EnvironmentWith({}), 10);
-                ASSERT_EQ(made.status, 0) << made.err;
-                options = {"-auth", serverAuth};
-            }
-            std::string error;
-            if (!StartXServer(server, error, "640x480x24", options)) {
-                std::fprintf(stderr, "Xvfb refused once (%s); trying again\n", error.c_str());
-                ASSERT_TRUE(StartXServer(server, error, "640x480x24", options)) << error;
-            }
-        }
-        RunSpec setup;
-        setup.scenario = "pad 2 6 0 0 Test Pad\nat 3 quit\n";
-        setup.scratchDir = scratch.path;
-        setup.headless = false;
-        setup.control = false;
-        setup.trace = true;
-        setup.unset = {"WAYLAND_DISPLAY"};
-        setup.env = {{"DISPLAY", c.liveServer ? server.display : DEAD_DISPLAY},
-                     {"XDG_RUNTIME_DIR", scratch.path},
-                     {"TERM", "xterm"},
-                     {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"}};
+        Scenario run;
+        run.name = "unusable-display";
+        run.padScript = {"pad 2 6 0 0 Test Pad", "at 3 quit"};
+        run.unsetEnv = {"WAYLAND_DISPLAY"};
+        run.setEnv = {"XDG_RUNTIME_DIR=" + scratch.path, "TERM=xterm", "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1",
+                      "PADWATCH=" + PadwatchExecutable()};
+        // The x11 runs' relaxed leak checks are for Mesa's JIT, which a failed start never reaches.
+        if (SanitizerBuild())
+            run.setEnv.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+        if (!c.liveServer)
+            run.setEnv.push_back(std::string("DISPLAY=") + DEAD_DISPLAY);
         if (c.driver != nullptr)
-            setup.env.emplace_back("SDL_VIDEODRIVER", c.driver);
+            run.setEnv.push_back(std::string("SDL_VIDEODRIVER=") + c.driver);
         else
-            setup.unset.push_back("SDL_VIDEODRIVER");
+            run.unsetEnv.push_back("SDL_VIDEODRIVER");
         if (c.badCookie) {
-            const std::string clientAuth = scratch.path + "/client.auth";
-            const ToolResult made = RunTool({"xauth", "-f", clientAuth, "add", server.display, ".",
-                                             "fedcba9876543210fedcba9876543210"}, EnvironmentWith({}), 10);
+            const std::string serverAuth = scratch.path + "/server.auth";
+            const ToolResult made = RunTool({"xauth", "-f", serverAuth, "add", ":0", ".",
+                                             "0123456789abcdef0123456789abcdef"}, EnvironmentWith({}), 10);
             ASSERT_EQ(made.status, 0) << made.err;
-            setup.env.emplace_back("XAUTHORITY", clientAuth);
+            run.xServerOptions = {"-auth", serverAuth};
         }
-        if (c.descriptorLimit > 0) {
-            const std::string wrapper = scratch.path + "/few-descriptors.sh";
-            ASSERT_TRUE(WriteFile(wrapper, "#!/bin/sh\nulimit -n " + std::to_string(c.descriptorLimit) +
-                                               "\nexec \"$PADWATCH\"\n"));
-            ASSERT_EQ(chmod(wrapper.c_str(), 0700), 0);
-            setup.executable = wrapper;
-            setup.env.emplace_back("PADWATCH", PadwatchExecutable());
-        }
-        const RunResult result = RunProgram(setup);
-        if (c.liveServer)
-            StopXServer(server);
-        const bool runs = OnClassicSdl() ? c.classicRuns : c.runs;
-        EXPECT_FALSE(result.timedOut) << "the program ran on without a window";
+        run.executable = scratch.path + "/display-case.sh";
+        ASSERT_TRUE(WriteFile(run.executable, DisplayWrapper(c, scratch.path)));
+        ASSERT_EQ(chmod(run.executable.c_str(), 0700), 0);
+        const bool runs = c.runs && (!c.needsOffscreenVideo || HasQuirk(Quirk::HasOffscreenVideo));
+        if (runs)
+            run.transcript = TranscriptOf(CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0));
+        else
+            run.checkEnd = false;   // Xlib's own lines come first
+        run.timeoutSeconds = 30;
+        const ScenarioOutcome outcome = RunScenario(run, c.liveServer ? ScenarioDriver::X11 : ScenarioDriver::Dummy);
+        const RunResult& result = outcome.result;
+        EXPECT_EQ(FailureText(outcome), "") << "the program ran on without a window?";
         if (runs) {
-            EXPECT_EQ(result.exitStatus, 0) << result.err;
-            EXPECT_EQ(result.err, CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0));
             EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
         } else {
+            EXPECT_FALSE(result.timedOut) << "the program ran on without a window";
             EXPECT_EQ(result.exitStatus, 255) << result.err;
             // Before it, Xlib may say why the server refused it.
             std::vector<std::string> lines = Lines(result.err);
@@ -406,7 +452,8 @@ TEST(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDrive
             for (const std::string& line : lines)
                 EXPECT_EQ(line, c.badCookie ? "Invalid MIT-MAGIC-COOKIE-1 key" : "") << result.err;
             // SDL came up (the named-but-missing driver aside), so it is shut down again.
-            const bool sdlUp = c.driver == nullptr && !(OnClassicSdl() && c.classicInitFails);
+            const bool sdlUp = c.driver == nullptr &&
+                               !(c.descriptorLimit > 0 && HasQuirk(Quirk::InitFailsOnFewDescriptors));
             EXPECT_EQ(ResourceCalls(result.trace), sdlUp ? std::vector<std::string>{"quit"} : std::vector<std::string>{});
         }
         RecordOutcome("surroundings", c.name, Summary(result) + (result.err.empty() ? "" : ", " + Lines(result.err).back()) +

@@ -2,7 +2,7 @@
 // events queued in the running program. Two pads: 0 and 1.
 #include <gtest/gtest.h>
 
-#include "program_helpers.h"
+#include "scenario_run.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct KeyCase {
     const char* name;
     bool refuseFirst;              // joystick 0 refuses to open
     std::vector<int> keys;         // key symbols, one every other frame
-    int pressOn;                   // pad whose button 0 is pressed afterwards
+    int pressOn;                   // the pad monitored in the end, whose button 0 is pressed then
     std::string afterStart;   // lines after the start-up ones
 };
 
@@ -51,22 +51,24 @@ class StickKeys : public testing::TestWithParam<KeyCase> {};
 TEST_P(StickKeys, SwitchesAsTheKeysSay)
 {
     const KeyCase& c = GetParam();
-    std::string scenario = "pad 2 6 0 0 Pad Zero\npad 4 10 0 0 Pad One\n";
+    Scenario scenario;
+    scenario.name = std::string("stick_keys_") + c.name;
+    scenario.padScript = {"pad 2 6 0 0 Pad Zero", "pad 4 10 0 0 Pad One"};
     if (c.refuseFirst)
-        scenario += "refuse 0\n";
+        scenario.padScript.push_back("refuse 0");
     int frame = 3;
     for (int key : c.keys) {
-        scenario += "at " + std::to_string(frame) + " key " + std::to_string(key) + "\n";
+        scenario.padScript.push_back("at " + std::to_string(frame) + " key " + std::to_string(key));
         frame += 2;
     }
-    scenario += "at " + std::to_string(frame) + " button " + std::to_string(c.pressOn) + " 0 1\n";
-    scenario += "at " + std::to_string(frame + 3) + " quit\n";
-
-    ScratchDir scratch;
-    const RunResult result = RunScenario(scenario, scratch.path);
-    ASSERT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    scenario.padScript.push_back("at " + std::to_string(frame) + " button " + std::to_string(c.pressOn) + " 0 1");
+    scenario.padScript.push_back("at " + std::to_string(frame + 3) + " quit");
+    // The press is drawn for whichever pad the keys left monitored.
+    scenario.timedLooks = {{frame, "b0"}};
     const std::string start = CountLine(2) + (c.refuseFirst ? FailureLine(0) : PAD0);
-    EXPECT_EQ(result.err, start + c.afterStart);
+    scenario.transcript = TranscriptOf(start + c.afterStart);
+    scenario.timeoutSeconds = 20;
+    EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, StickKeys, testing::ValuesIn(KEY_CASES),

@@ -9,41 +9,20 @@
 #include "outcome_log.h"
 #include "png_variants.h"
 #include "program_helpers.h"
+#include "scenario_run.h"
 #include "testkit.h"
 
 namespace {
 
 constexpr int VALGRIND_ERROR_STATUS = 97;
 
-struct MemcheckRun {
-    RunResult result;
-    std::string log;
-};
-
-// The preload goes to padwatch only, not to valgrind's own launcher.
-MemcheckRun RunUnderValgrind(const std::string& scenario, const std::string& workDir)
+// valgrind in the program's place; the preload goes to padwatch only, not to valgrind's own launcher.
+std::string MemcheckWrapper(const std::string& logPath)
 {
-    ScratchDir scratch;
-    const std::string logPath = scratch.path + "/memcheck.log";
-    const std::string wrapper = scratch.path + "/memcheck.sh";
-    const std::string script = "#!/bin/sh\nexec valgrind --tool=memcheck --error-exitcode=" +
-                               std::to_string(VALGRIND_ERROR_STATUS) +
-                               " --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite"
-                               " --num-callers=40 --trace-children=yes --suppressions=" VALGRIND_SUPPRESSIONS
-                               " --log-file=" + logPath + " env LD_PRELOAD=" + PreloadLibrary() + " " +
-                               PadwatchExecutable() + "\n";
-    MemcheckRun run;
-    if (!WriteFile(wrapper, script) || chmod(wrapper.c_str(), 0755) != 0)
-        return run;
-    RunSpec setup;
-    setup.scenario = scenario;
-    setup.workDir = workDir;
-    setup.preload = false;
-    setup.executable = wrapper;
-    setup.timeoutSeconds = 240;
-    run.result = RunProgram(setup);
-    run.log = ReadFile(logPath);
-    return run;
+    return "#!/bin/sh\nexec valgrind --tool=memcheck --error-exitcode=" + std::to_string(VALGRIND_ERROR_STATUS) +
+           " --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite"
+           " --num-callers=40 --trace-children=yes --suppressions=" VALGRIND_SUPPRESSIONS
+           " --log-file=" + logPath + " env LD_PRELOAD=" + PreloadLibrary() + " " + PadwatchExecutable() + "\n";
 }
 
 // The figures memcheck gives for the padwatch process (the log also holds the env process).
@@ -115,33 +94,49 @@ TEST(ProgramMemcheck, NoInvalidAccessOrDefiniteLeak)
     for (const MemcheckCase& c : CASES) {
         SCOPED_TRACE(c.name);
         ScratchDir scratch;
-        std::string work = MakeWorkDir(scratch.path);
-        ASSERT_FALSE(work.empty());
+        ASSERT_FALSE(scratch.path.empty());
+        Scenario run;
+        run.name = "memcheck";
+        run.padScript = Lines(c.scenario);
+        run.preload = false;
+        run.checkEnd = false;   // the exit status and report are checked below, with the log
+        run.timeoutSeconds = 240;
         if (c.pictures == Pictures::OddSizes) {
-            ASSERT_TRUE(WriteFile(work + "/dorvane.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {30, 60, 120})));
-            ASSERT_TRUE(WriteFile(work + "/arrowed.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {240, 200, 0})));
-            ASSERT_TRUE(
-                WriteFile(work + "/bullseye.png", EncodeKindPng(PngKind::Rgb8, 4000, 4000, {200, 20, 30})));
+            const std::pair<const char*, std::vector<std::uint8_t>> odd[] = {
+                {"dorvane.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {30, 60, 120})},
+                {"arrowed.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {240, 200, 0})},
+                {"bullseye.png", EncodeKindPng(PngKind::Rgb8, 4000, 4000, {200, 20, 30})}};
+            for (const auto& [picture, bytes] : odd) {
+                ASSERT_TRUE(WriteFile(scratch.path + "/" + picture, bytes));
+                run.replaced.emplace_back(picture, scratch.path + "/" + picture);
+            }
         }
         if (c.pictures == Pictures::HalfBullseye) {
-            const std::string path = work + "/bullseye.png";
-            std::string bytes = ReadFile(path);
+            std::string bytes = ReadFile(PictureDataDir() + "/bullseye.png");
             ASSERT_FALSE(bytes.empty());
             bytes.resize(bytes.size() / 2);
-            ASSERT_TRUE(WriteFile(path, bytes));
+            ASSERT_TRUE(WriteFile(scratch.path + "/half-bullseye.png", bytes));
+            run.replaced.emplace_back("bullseye.png", scratch.path + "/half-bullseye.png");
         }
-        const MemcheckRun run = RunUnderValgrind(c.scenario, work);
-        const Figures figures = Parse(run.log);
-        EXPECT_EQ(run.result.exitStatus, c.exitStatus) << Summary(run.result) << "\n" << run.result.err << run.log;
-        EXPECT_EQ(figures.errors, 0) << run.log;
-        EXPECT_EQ(figures.definitelyLost, 0) << run.log;
-        EXPECT_EQ(figures.invalidAccesses, 0) << run.log;
+        const std::string logPath = scratch.path + "/memcheck.log";
+        run.executable = scratch.path + "/memcheck.sh";
+        ASSERT_TRUE(WriteFile(run.executable, MemcheckWrapper(logPath)));
+        ASSERT_EQ(chmod(run.executable.c_str(), 0755), 0);
+        const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+        const RunResult& result = outcome.result;
+        const std::string log = ReadFile(logPath);
+        const Figures figures = Parse(log);
+        EXPECT_EQ(FailureText(outcome), "");
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << Summary(result) << "\n" << result.err << log;
+        EXPECT_EQ(figures.errors, 0) << log;
+        EXPECT_EQ(figures.definitelyLost, 0) << log;
+        EXPECT_EQ(figures.invalidAccesses, 0) << log;
         const char* expectedLine = c.exitStatus != 0                   ? "Can't load image set!\n"
                                    : c.pictures == Pictures::Standard ? "Opened Joystick 1\n"
                                                                       : "STICK0] Joy Button 5 up\n";
-        EXPECT_NE(run.result.err.find(expectedLine), std::string::npos) << run.result.err;
+        EXPECT_NE(result.err.find(expectedLine), std::string::npos) << result.err;
         RecordOutcome("valgrind memcheck", c.name,
-                      Summary(run.result) + "; " + std::to_string(figures.errors) + " errors, " +
+                      Summary(result) + "; " + std::to_string(figures.errors) + " errors, " +
                           std::to_string(figures.invalidAccesses) + " invalid reads or writes, " +
                           std::to_string(figures.definitelyLost) + " bytes definitely lost (" +
                           std::to_string(figures.suppressedBytes) +

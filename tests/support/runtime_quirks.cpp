@@ -26,6 +26,8 @@ const QuirkEntry QUIRKS[] = {
      "SDL2 has an offscreen video driver; classic SDL 1.2 has none"},
     {Quirk::InitFailsOnFewDescriptors, false, true, false, "init-fails-on-few-descriptors",
      "with 7 descriptors classic's SDL_Init itself fails; sdl12-compat's starts and finds no display"},
+    {Quirk::CountsLowKeysAsButtons, true, false, false, "counts-low-keys-as-buttons",
+     "SDL2's Linux driver takes keys below BTN_MISC as buttons too; classic SDL 1.2 only BTN_MISC and up"},
     {Quirk::ScalesAxesToHalfUnits, true, false, false, "scales-axes-to-half-units",
      "SDL2 scales an axis from its centre and flat edges to the half unit (127.5 for 0..255); classic "
      "SDL 1.2 rounds them down, so a value past the flat reads a little higher"},

@@ -20,6 +20,7 @@ enum class Quirk {
     QueueHolds128Events,          // the event queue takes 128 events before it drops (else 127)
     HasOffscreenVideo,            // an "offscreen" video driver exists
     InitFailsOnFewDescriptors,    // with 7 descriptors, SDL_Init itself fails
+    CountsLowKeysAsButtons,       // keys below BTN_MISC (KEY_MENU, ...) are joystick buttons
     ScalesAxesToHalfUnits,        // an axis's centre and flat edges worked out to the half unit
 };
 

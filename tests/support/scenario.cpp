@@ -8,7 +8,8 @@ namespace {
 constexpr const char* TRANSCRIPT_MARK = "--- stderr";
 
 const char* const padScriptVerbs[] = {"pad", "profile", "later", "refuse", "at", "loop"};
-const char* const stepVerbs[] = {"wait", "send", "keys", "focus-away", "look", "surface", "close"};
+const char* const stepVerbs[] = {"wait", "send", "keys", "focus-away", "look", "surface", "close",
+                                   "close-window"};
 
 template <typename Table>
 bool InTable(const Table& table, const std::string& word)

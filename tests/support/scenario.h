@@ -15,7 +15,7 @@
 enum class ScenarioDriver { Dummy, X11 };
 
 struct ScenarioStep {
-    std::string verb;  // wait, send, keys, focus-away, look, surface, close; "call" for `action`
+    std::string verb;  // wait, send, keys, focus-away, look, surface, close, close-window; "call" for `action`
     std::string text;  // the rest of the line
     // A C++ case table's own step against the running program (hold the report, read its
     // memory, ...): false with a reason in `why` ends the run as a failed step.
@@ -48,8 +48,9 @@ struct Scenario {
     // Only C++ case tables set these.
     std::string executable;               // what is started instead of the program (a probe, a wrapper)
     ErrChannel errChannel = ErrChannel::Pipe;
-    double timeoutSeconds = 0;            // 0: the runner's own
+    double timeoutSeconds = 0;            // the wait for a run that ends by itself; 0: the runner's own
     bool checkEnd = true;                 // false: the caller checks the outcome's result itself
+    std::vector<std::string> xServerOptions;   // Xvfb's own options under the x11 driver (-auth FILE)
 };
 
 // Reads a scenario as it stands on one library and driver: "if <quirk>: <line>" counts where the

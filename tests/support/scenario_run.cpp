@@ -300,6 +300,10 @@ bool RunStep(Play& play, const ScenarioStep& step)
     }
     if (step.verb == "close")
         return true;
+    if (step.verb == "close-window") {
+        return (ProgramWindow(play) && AskWindowToClose(play.server.display, play.window)) ||
+               Fail(play, "the window could not be asked to close");
+    }
     if (step.verb == "call" && step.action) {
         std::string why;
         return step.action(play.running, why) || Fail(play, (step.text.empty() ? "a step" : step.text) + ": " + why);
@@ -333,9 +337,9 @@ bool Setup(Play& play, const std::string& scratchDir, RunSpec& setup)
     setup.executable = scenario.executable;
     if (play.driver == ScenarioDriver::X11) {
         std::string error;
-        if (!StartXServer(play.server, error)) {
+        if (!StartXServer(play.server, error, "640x480x24", scenario.xServerOptions)) {
             std::fprintf(stderr, "Xvfb refused once (%s); trying again\n", error.c_str());
-            if (!StartXServer(play.server, error))
+            if (!StartXServer(play.server, error, "640x480x24", scenario.xServerOptions))
                 return Fail(play, error);
         }
         setup.headless = false;
@@ -433,8 +437,8 @@ bool ScenarioRunsUnder(const Scenario& scenario, ScenarioDriver driver, std::str
         return false;
     }
     for (const ScenarioStep& step : scenario.steps) {
-        if (step.verb == "focus-away") {
-            why = "moving the focus needs a window manager's display";
+        if (step.verb == "focus-away" || step.verb == "close-window") {
+            why = "moving the focus or closing the window needs a window manager's display";
             return false;
         }
     }
@@ -461,7 +465,9 @@ ScenarioOutcome RunScenario(const Scenario& scenario, ScenarioDriver driver)
                     break;
                 }
             }
-            outcome.result = ending ? Terminate(play.running, EXIT_TIMEOUT_S) : WaitForExit(play.running, EXIT_TIMEOUT_S);
+            // A run that ends by itself may take as long as the table allows it (valgrind, a flood).
+            const double endWait = scenario.timeoutSeconds > 0 ? scenario.timeoutSeconds : EXIT_TIMEOUT_S;
+            outcome.result = ending ? Terminate(play.running, EXIT_TIMEOUT_S) : WaitForExit(play.running, endWait);
             if (scenario.checkEnd)
                 CheckEnd(play, outcome.result);
             else if (!outcome.result.problem.empty())

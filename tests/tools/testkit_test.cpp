@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime_quirks.h"
+#include "scenario.h"
 #include "testkit.h"
 #include "testkit_files.h"
 
@@ -121,11 +123,12 @@ TEST(Testkit, ProfilePadsReachTheProgramThroughTheLinuxDriver)
     setup.env = {{"VPAD_PADS", scratch.path}};
     const RunResult result = RunProgram(setup);
     EXPECT_EQ(result.exitStatus, 0) << result.err << result.problem;
-    const bool classic = OnClassicSdl();
+    const bool tidies = HasQuirk(Quirk::TidiesPadNames);
+    const bool lowKeys = HasQuirk(Quirk::CountsLowKeysAsButtons);
     const std::string expected = CountLine(1) +
-                                 OpenedLines(0, classic ? "Renamed  Pad" : "Renamed Pad", 2, classic ? 2 : 3, 0) +
+                                 OpenedLines(0, tidies ? "Renamed Pad" : "Renamed  Pad", 2, lowKeys ? 3 : 2, 0) +
                                  ButtonLine(0, 1, true) + ButtonLine(0, 0, true) +
-                                 (classic ? "" : ButtonLine(0, 2, true)) + ButtonLine(0, 1, false);
+                                 (lowKeys ? ButtonLine(0, 2, true) : "") + ButtonLine(0, 1, false);
     EXPECT_EQ(result.err, expected);
 }
 
@@ -149,5 +152,84 @@ TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
     struct stat info;
     EXPECT_NE(stat(folder.c_str(), &info), 0) << folder << " is still there";
 }
+
+// The scenario language as one library and driver read it: quirk lines count only where the quirk
+// holds, an x11-only quirk never under the dummy driver.
+constexpr const char* QUIRK_TEXT = "if tidies-pad-names: pad 2 6 0 0 Tidied\n"
+                                   "unless tidies-pad-names: pad 2 6 0 0 Kept\n"
+                                   "at 4 button 0 2 1\n"
+                                   "at 4 look b2 up\n"
+                                   "if takes-display-depth: surface 32\n"
+                                   "unless takes-display-depth: surface 24\n"
+                                   "exit 0\n"
+                                   "--- stderr\n"
+                                   "Joysticks:  1\n"
+                                   "if tidies-pad-names: Name: Tidied\n"
+                                   "unless tidies-pad-names: Name: Kept\n";
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    SdlRuntime runtime;
+    ScenarioDriver driver;
+    std::vector<std::string> read;   // what the scenario holds (ScenarioDigest); empty when refused
+    std::string error = {};
+};
+
+std::vector<std::string> ScenarioDigest(const Scenario& scenario)
+{
+    std::vector<std::string> digest;
+    for (const std::string& line : scenario.padScript)
+        digest.push_back("script " + line);
+    for (const TimedLook& look : scenario.timedLooks)
+        digest.push_back("look at " + std::to_string(look.frame) + ": " + look.marks);
+    for (const ScenarioStep& step : scenario.steps)
+        digest.push_back("step " + step.verb + " " + step.text);
+    digest.push_back("exit " + std::to_string(scenario.exitStatus));
+    for (const std::string& line : scenario.transcript)
+        digest.push_back("stderr " + line);
+    return digest;
+}
+
+const ParseCase PARSE_CASES[] = {
+    {"CompatDummy", QUIRK_TEXT, SdlRuntime::Compat, ScenarioDriver::Dummy,
+     {"script pad 2 6 0 0 Tidied", "script at 4 button 0 2 1", "look at 4: b2 up", "step surface 24", "exit 0",
+      "stderr Joysticks:  1", "stderr Name: Tidied"}},
+    {"ClassicDummy", QUIRK_TEXT, SdlRuntime::Classic, ScenarioDriver::Dummy,
+     {"script pad 2 6 0 0 Kept", "script at 4 button 0 2 1", "look at 4: b2 up", "step surface 24", "exit 0",
+      "stderr Joysticks:  1", "stderr Name: Kept"}},
+    {"ClassicX11", QUIRK_TEXT, SdlRuntime::Classic, ScenarioDriver::X11,
+     {"script pad 2 6 0 0 Kept", "script at 4 button 0 2 1", "look at 4: b2 up", "step surface 32", "exit 0",
+      "stderr Joysticks:  1", "stderr Name: Kept"}},
+    {"UnknownQuirk", "pad 2 6 0 0 P\nunless no-such-quirk: exit 0\n--- stderr\n", SdlRuntime::Compat,
+     ScenarioDriver::Dummy, {}, "t:2: unknown quirk 'no-such-quirk'"},
+    {"MalformedExit", "exit zero\n--- stderr\n", SdlRuntime::Compat, ScenarioDriver::Dummy, {},
+     "t:1: exit takes one number"},
+    {"UnknownLine", "pad 2 6 0 0 P\nfly away\nexit 0\n--- stderr\n", SdlRuntime::Classic, ScenarioDriver::X11,
+     {}, "t:2: unknown line 'fly away'"},
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ScenarioText : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ScenarioText, ReadsAsTheLibraryAndDriverSay)
+{
+    const ParseCase& c = GetParam();
+    Scenario scenario;
+    std::string error;
+    const bool read = ParseScenario(c.text, "t", c.runtime, c.driver, scenario, error);
+    EXPECT_EQ(read, c.error.empty()) << error;
+    EXPECT_EQ(error, c.error);
+    if (read) {
+        EXPECT_EQ(ScenarioDigest(scenario), c.read);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parse, ScenarioText, testing::ValuesIn(PARSE_CASES),
+                         [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
 }  // namespace
