@@ -5,16 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit.h"
-
-// Runs a scenario that ends by itself; the folder keeps the run's files (snaps) for the caller.
-RunResult RunScenario(const std::string& scenario, const std::string& scratchDir, bool trace = false);
-
-// Reads a snap or fails the current test.
-RgbaPicture LoadSnap(const std::string& path);
-// The window for these flags, or a failure of the current test.
-RgbaPicture ExpectedView(const ViewFlags& flags);
-ViewFlags WithButton(int button);
+#include "scenario_run.h"
 
 // The resource calls of a traced run, in order: "eventstate 1", "open 0" (or "open 7 failed"),
 // "close 0" (the joystick that handle was opened as), "free 1" (the second picture converted to the
