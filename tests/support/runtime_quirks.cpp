@@ -1,5 +1,19 @@
 #include "runtime_quirks.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct QuirkEntry {
+    Quirk quirk;
+    bool compat;
+    bool classic;
+    bool x11Only;       // shows under SDL's x11 video driver only, never under the dummy one
+    const char* name;   // as scenarios write it: "if <name>: ..."
+    const char* what;   // why the libraries part here
+};
+
 const QuirkEntry QUIRKS[] = {
     {Quirk::TidiesPadNames, true, false, false, "tidies-pad-names",
      "SDL2 squeezes runs of blanks, renames the pads it knows and drops a repeated maker word; "
@@ -33,37 +47,28 @@ const QuirkEntry QUIRKS[] = {
      "SDL 1.2 rounds them down, so a value past the flat reads a little higher"},
 };
 
-const int QUIRK_COUNT = static_cast<int>(sizeof QUIRKS / sizeof QUIRKS[0]);
-
-namespace {
-
-const QuirkEntry* EntryOf(Quirk quirk)
+// A quirk without its row would read as absent on both libraries; that is a slip in the table.
+const QuirkEntry& EntryOf(Quirk quirk)
 {
     for (const QuirkEntry& entry : QUIRKS) {
         if (entry.quirk == quirk)
-            return &entry;
+            return entry;
     }
-    return nullptr;
+    std::fprintf(stderr, "runtime_quirks.cpp: quirk %d has no row\n", static_cast<int>(quirk));
+    std::abort();
 }
 
 }  // namespace
 
 bool HasQuirk(Quirk quirk, SdlRuntime runtime, bool onX11)
 {
-    const QuirkEntry* entry = EntryOf(quirk);
-    return entry != nullptr && (onX11 || !entry->x11Only) &&
-           (runtime == SdlRuntime::Classic ? entry->classic : entry->compat);
+    const QuirkEntry& entry = EntryOf(quirk);
+    return (onX11 || !entry.x11Only) && (runtime == SdlRuntime::Classic ? entry.classic : entry.compat);
 }
 
 bool HasQuirk(Quirk quirk)
 {
     return HasQuirk(quirk, CurrentSdlRuntime(), false);
-}
-
-const char* QuirkName(Quirk quirk)
-{
-    const QuirkEntry* entry = EntryOf(quirk);
-    return entry != nullptr ? entry->name : "?";
 }
 
 bool FindQuirk(const std::string& name, Quirk& quirk)

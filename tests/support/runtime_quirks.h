@@ -4,9 +4,9 @@
 
 #include "testkit.h"
 
-// Every outcome that depends on which SDL 1.2 the program runs on, in one table: each quirk says
-// whether sdl12-compat (over SDL2) and classic SDL 1.2 show it. Tests and scenarios ask for a quirk
-// by what it is, never for a library by name.
+// Every outcome that depends on which SDL 1.2 the program runs on, in one table
+// (runtime_quirks.cpp): each quirk, whether sdl12-compat (over SDL2) and classic SDL 1.2 show it,
+// and why. Tests and scenarios ask for a quirk by what it is, never for a library by name.
 
 enum class Quirk {
     TidiesPadNames,               // blanks squeezed, known pads renamed, a repeated maker word dropped
@@ -24,22 +24,8 @@ enum class Quirk {
     ScalesAxesToHalfUnits,        // an axis's centre and flat edges worked out to the half unit
 };
 
-struct QuirkEntry {
-    Quirk quirk;
-    bool compat;
-    bool classic;
-    bool x11Only;       // shows under SDL's x11 video driver only, never under the dummy one
-    const char* name;   // as scenarios write it: "if <name>: ..."
-    const char* what;   // why the libraries part here
-};
-
-// The table itself (for documentation checks and listing), and its length.
-extern const QuirkEntry QUIRKS[];
-extern const int QUIRK_COUNT;
-
 bool HasQuirk(Quirk quirk, SdlRuntime runtime, bool onX11);
 // On the library this process, and so the program it starts, runs on, under the dummy driver.
 bool HasQuirk(Quirk quirk);
-const char* QuirkName(Quirk quirk);
 // The quirk of that name; false when there is none.
 bool FindQuirk(const std::string& name, Quirk& quirk);
