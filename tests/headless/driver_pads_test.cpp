@@ -40,7 +40,7 @@ Scenario DriverRun(const std::string& name, const std::string& script, const std
     Scenario scenario;
     scenario.name = name;
     scenario.padScript = Lines(script);
-    scenario.transcript = TranscriptOf(report);
+    scenario.transcript = Lines(report);
     scenario.timeoutSeconds = 20;
     return scenario;
 }

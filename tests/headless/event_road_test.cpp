@@ -40,7 +40,7 @@ Scenario PadZeroRun(const std::string& stem, const std::string& name, const std:
     Scenario scenario;
     scenario.name = stem;
     scenario.padScript = padScript;
-    scenario.transcript = TranscriptOf(CountLine(1) + OpenedLines(0, name, 2, 6, 0) + after);
+    scenario.transcript = Lines(CountLine(1) + OpenedLines(0, name, 2, 6, 0) + after);
     return scenario;
 }
 
@@ -124,7 +124,7 @@ TEST(EventRoad, InputsWithoutMeaningChangeNothing)
     scenario.padScript = {"pad 4 6 1 0 Quiet Pad", "at 2 hat 0 0 1",  "at 3 axis 0 2 -32768", "at 3 axis 0 3 32767",
                           "at 4 hat 0 0 6",        "at 4 key 97",     "at 8 quit"};
     scenario.timedLooks = {{5, "bare"}};
-    scenario.transcript = TranscriptOf(CountLine(1) + OpenedLines(0, "Quiet Pad", 4, 6, 0));
+    scenario.transcript = Lines(CountLine(1) + OpenedLines(0, "Quiet Pad", 4, 6, 0));
     const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
     // The events did arrive: three hat moves (9: the kernel's hat is two axes, and up to

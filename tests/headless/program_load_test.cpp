@@ -44,7 +44,7 @@ TEST(ProgramLoad, FloodOfButtonChangesIsReportedCompletelyAndInOrder)
 
     Scenario run = LoadRun("flood", scenario);
     run.timeoutSeconds = 120;
-    run.transcript = TranscriptOf(expected);
+    run.transcript = Lines(expected);
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     const RunResult& result = outcome.result;
     EXPECT_EQ(FailureText(outcome), "");

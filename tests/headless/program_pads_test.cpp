@@ -15,7 +15,7 @@ Scenario PadRun(const std::string& script, const std::string& report, double tim
     scenario.name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     scenario.padScript = Lines(script);
     scenario.setEnv = {"VPAD_DELAY_MS=1"};
-    scenario.transcript = TranscriptOf(report);
+    scenario.transcript = Lines(report);
     scenario.timeoutSeconds = timeoutSeconds;
     return scenario;
 }

@@ -197,7 +197,7 @@ TEST(ProgramPictures, ReadablePicturesOfAnyKindAndSizeRunToTheEnd)
         }
         scenario += "at 5 axis 0 0 0\nat 5 axis 0 1 0\nat 7 quit\n";
         run.padScript = Lines(scenario);
-        run.transcript = TranscriptOf(expected);
+        run.transcript = Lines(expected);
         run.timeoutSeconds = 60;
         // The pictures are this case's own, so the shot is judged here, not against data/'s.
         run.timedLooks = {{3, "", false}};

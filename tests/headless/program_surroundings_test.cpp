@@ -351,7 +351,7 @@ TEST(HostilePadName, NameIsWrittenSoItCantDriveTheTerminal)
     // sequence; and a well-formed e-acute.
     run.padScript = {"pad 2 6 0 0 Evil\\x1bc\\x9b2J\\x0d\\x07\\x7f \\\\ \\xe2\\x84 Pad \\xc3\\xa9", "at 3 quit"};
     const std::string shown = "Evil\\x1bc\\x9b2J\\x0d\\x07\\x7f \\\\ \\xe2\\x84 Pad \xc3\xa9";
-    run.transcript = TranscriptOf(CountLine(1) + OpenedLines(0, shown, 2, 6, 0));
+    run.transcript = Lines(CountLine(1) + OpenedLines(0, shown, 2, 6, 0));
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     const RunResult& result = outcome.result;
     EXPECT_EQ(FailureText(outcome), "");
@@ -432,7 +432,7 @@ TEST(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDrive
         ASSERT_EQ(chmod(run.executable.c_str(), 0700), 0);
         const bool runs = c.runs && (!c.needsOffscreenVideo || HasQuirk(Quirk::HasOffscreenVideo));
         if (runs)
-            run.transcript = TranscriptOf(CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0));
+            run.transcript = Lines(CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0));
         else
             run.checkEnd = false;   // Xlib's own lines come first
         run.timeoutSeconds = 30;

@@ -87,7 +87,7 @@ TEST_P(Startup, WritesItsLinesAndEndsWithItsStatus)
     scenario.setEnv = c.env;
     scenario.timeoutSeconds = 20;
     scenario.exitStatus = end.status;
-    scenario.transcript = TranscriptOf(end.err);
+    scenario.transcript = Lines(end.err);
 
     const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
@@ -116,7 +116,7 @@ TEST(StartupSignal, TerminationSignalEndsTheRunNormally)
                            return Sync(running);
                        }},
                       {"close", ""}};
-    scenario.transcript = TranscriptOf(TEST_PAD_LINES);
+    scenario.transcript = Lines(TEST_PAD_LINES);
     const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
     EXPECT_EQ(ResourceCalls(outcome.result.trace), NORMAL_END);

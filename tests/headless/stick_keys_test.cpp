@@ -66,7 +66,7 @@ TEST_P(StickKeys, SwitchesAsTheKeysSay)
     // The press is drawn for whichever pad the keys left monitored.
     scenario.timedLooks = {{frame, "b0"}};
     const std::string start = CountLine(2) + (c.refuseFirst ? FailureLine(0) : PAD0);
-    scenario.transcript = TranscriptOf(start + c.afterStart);
+    scenario.transcript = Lines(start + c.afterStart);
     scenario.timeoutSeconds = 20;
     EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
 }

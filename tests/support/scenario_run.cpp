@@ -491,11 +491,6 @@ std::string FailureText(const ScenarioOutcome& outcome)
     return text;
 }
 
-std::vector<std::string> TranscriptOf(const std::string& text)
-{
-    return Lines(text);
-}
-
 bool ParseMarks(const std::string& text, ViewFlags& flags, std::string& error)
 {
     static const char* const directionNames[] = {"up", "right", "down", "left"};

@@ -29,8 +29,5 @@ ScenarioOutcome RunScenario(const Scenario& scenario, ScenarioDriver driver);
 // The failures one to a line; "" when there are none.
 std::string FailureText(const ScenarioOutcome& outcome);
 
-// The transcript from report text such as CountLine(1) + OpenedLines(...), for C++ case tables.
-std::vector<std::string> TranscriptOf(const std::string& text);
-
 // "up b2 b4" or "bare" into the flags the expected picture is composed from.
 bool ParseMarks(const std::string& text, ViewFlags& flags, std::string& error);
