@@ -1,11 +1,14 @@
 #include "process_start.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <strings.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include <SDL.h>
@@ -35,6 +38,26 @@ constexpr int STANDARD_STREAM_COUNT = 3;
 constexpr const char* WINDOWLESS_DRIVERS[] = {"offscreen", "dummy", "evdev", "caca", "aalib"};
 constexpr int DRIVER_NAME_MAX = 64;
 
+// An address of a kind libdbus does not know: it fails at once, and starts nothing.
+constexpr const char* NO_SESSION_BUS = "disabled:";
+
+// libdbus's own choice of session bus: DBUS_SESSION_BUS_ADDRESS if not empty, else the
+// socket $XDG_RUNTIME_DIR/bus if it is ours.
+bool SessionBusFound()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0')
+        return true;
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtimeDir == nullptr)
+        return false;
+    char path[PATH_MAX];
+    const int length = std::snprintf(path, sizeof path, "%s/bus", runtimeDir);
+    struct stat bus;
+    return length >= 0 && length < static_cast<int>(sizeof path) && lstat(path, &bus) == 0 &&
+           bus.st_uid == getuid() && S_ISSOCK(bus.st_mode);
+}
+
 }  // namespace
 
 void OpenStandardStreams()
@@ -51,6 +74,10 @@ void SetSdlDefaults()
 {
     for (const SdlDefault& setting : SDL_DEFAULTS)
         setenv(setting.name, setting.value, 0);
+    // Finding no session bus, libdbus (SDL2 asks it for one) has
+    // dbus-launch start a bus that outlives the run, and waits seconds for it without a home.
+    if (!SessionBusFound())
+        setenv("DBUS_SESSION_BUS_ADDRESS", NO_SESSION_BUS, 1);
 }
 
 bool StartedWithoutWindow()
