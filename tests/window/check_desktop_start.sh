@@ -5,19 +5,20 @@
 # of a failure in a notification, or in xmessage's window where no server
 # answers; nothing on success, when asked to end, or from a terminal, where the
 # launcher still becomes the program.
-# Usage: check_desktop_start.sh <installed launcher> <virtual pad preload library>
+# Usage: check_desktop_start.sh <installed launcher> <virtual pad preload library> [classic SDL folder]
 set -u
-launcher=$1 preload=$2
+launcher=$1 preload=$2 classic_dir=${3:-}
 prefix=$(dirname "$(dirname "$launcher")")
 program=$prefix/libexec/padwatch/padwatch
-for tool in Xvfb dbus-daemon dbus-monitor dbus-send dunst notify-send xmessage xprop xdotool script; do
+for tool in Xvfb dbus-daemon dbus-launch dbus-monitor dbus-send dunst notify-send xmessage xprop xdotool script perl; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh --test installs it)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
-xvfb_pid='' bus_pid='' monitor_pid='' dunst_pid=''
+xvfb_pid='' bus_pid='' monitor_pid='' dunst_pid='' silent_pid=''
 cleanup() {
-    for pid in $dunst_pid $monitor_pid $bus_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+    command -v end_left_behind >/dev/null && end_left_behind
+    for pid in $silent_pid $dunst_pid $monitor_pid $bus_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,12 +48,13 @@ server_up() {
 poll 200 server_up || { echo "FAIL: dunst did not take the notification bus name: $(cat "$work/dunst.log")" >&2; exit 1; }
 poll 100 grep -qs "became a monitor\|NameAcquired" "$work/notify.log"
 
-# Summary and body of each Notify call, as "summary|body".
+# Sender, summary and body of each Notify call, as "sender|summary|body".
 notifications() {
     awk '/member=Notify/ { n = 0; on = 1; next }
          on { n++; sub(/^ *string "/, ""); sub(/"$/, "")
+              if (n == 1) sender = $0
               if (n == 4) summary = $0
-              if (n == 5) { print summary "|" $0; on = 0 } }' "$work/notify.log"
+              if (n == 5) { print sender "|" summary "|" $0; on = 0 } }' "$work/notify.log"
 }
 notified() { [ "$(notifications | wc -l)" -ge 1 ]; }
 
@@ -62,15 +64,15 @@ SCENARIO
 : >"$work/no_pad.txt"
 mkdir "$work/empty"
 
-# menu <case> <scenario> [VAR=value...]: the launcher with no terminal (standard input from
+# menu <case> <scenario> [env arguments...]: the launcher with no terminal (standard input from
 # /dev/null, output and error into files), in the background; sets pid.
 menu() {
     name=$1 scenario=$2
     shift 2
     rm -f "$work/control"
     mkfifo "$work/control"
-    env SDL_AUDIODRIVER=dummy LD_PRELOAD="$preload" VPAD_SCRIPT="$work/$scenario" VPAD_CONTROL="$work/control" \
-        "$@" "$launcher" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
+    env "$@" SDL_AUDIODRIVER=dummy LD_PRELOAD="$preload" VPAD_SCRIPT="$work/$scenario" VPAD_CONTROL="$work/control" \
+        "$launcher" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
     pid=$!
 }
 
@@ -152,8 +154,8 @@ done
     fail "menu_no_pad: report differs: $(cat "$work/menu_no_pad.err")"
 poll 200 notified
 # Every case before sent its notification earlier, if any: this must be the only one.
-[ "$(notifications)" = "padwatch stopped|No joysticks available." ] ||
-    fail "expected one notification \"padwatch stopped|No joysticks available.\", got: $(notifications)"
+[ "$(notifications)" = "padwatch|padwatch stopped|No joysticks available." ] ||
+    fail "expected one notification \"padwatch|padwatch stopped|No joysticks available.\", got: $(notifications)"
 poll 100 xdotool search --onlyvisible --class Dunst >/dev/null || fail "menu_no_pad: dunst showed no window"
 
 # Where no notification server answers, xmessage shows the line.
@@ -167,6 +169,125 @@ if poll 200 xdotool search --onlyvisible --class Xmessage >"$work/xmessage.win";
 else
     fail "no_server: no xmessage window"
 fi
+
+# The launcher around a stand-in program that writes the line it is given and fails.
+cat >"$work/stand-in" <<'STANDIN'
+#!/bin/sh
+printf '%s\n' "$STAND_IN_LINE" >&2
+exit 1
+STANDIN
+chmod +x "$work/stand-in"
+sed "s|^program=.*|program='$work/stand-in'|" "$launcher" >"$work/stand-in-launcher"
+# told <line> [env arguments...]: the stand-in's launcher started from the menu, which must end with
+# status 1; the stand-in and what it starts carry PADWATCH_CHECK_RUN (see left_behind).
+told() {
+    line=$1
+    shift
+    env "$@" STAND_IN_LINE="$line" PADWATCH_CHECK_RUN="$work" sh "$work/stand-in-launcher" \
+        </dev/null >"$work/told.out" 2>"$work/told.err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "told \"$line\": exit status $status, expected 1"
+}
+# The processes still running with PADWATCH_CHECK_RUN of this check, as "pid command" lines.
+left_behind() {
+    for dir in /proc/[0-9]*; do
+        tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "PADWATCH_CHECK_RUN=$work" || continue
+        echo "${dir#/proc/} $(tr '\0' ' ' <"$dir/cmdline" 2>/dev/null)"
+    done
+}
+nothing_left() { [ -z "$(left_behind)" ]; }
+# Ends what left_behind lists (this check started it all).
+end_left_behind() {
+    left_behind | while read -r left _; do kill -KILL "$left" 2>/dev/null; done
+}
+# xmessage_shows <case> <text>: an xmessage window shows "padwatch stopped: <text>" and fits the
+# 640-pixel screen; the window is closed.
+xmessage_shows() {
+    if ! poll "${3:-200}" xdotool search --onlyvisible --class Xmessage >"$work/xmessage.win"; then
+        fail "$1: no xmessage window"
+        return
+    fi
+    window=$(head -n1 "$work/xmessage.win")
+    xprop -id "$window" WM_COMMAND | grep -qF "\"padwatch stopped: $2\"" ||
+        fail "$1: xmessage shows $(xprop -id "$window" WM_COMMAND)"
+    width=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: \([0-9]*\)x.*/\1/p')
+    [ "${width:-9999}" -le 640 ] || fail "$1: the xmessage window is ${width:-?} pixels wide, wider than the screen"
+    xdotool windowkill "$window"
+    poll 100 sh -c '! xdotool search --onlyvisible --class Xmessage >/dev/null'
+}
+
+# The last line goes into the notification as its text: never as options of notify-send, its
+# markup characters written as entities, cut to 100 characters.
+x300=$(printf '%0300d' 0 | tr 0 x)
+x97=$(printf '%097d' 0 | tr 0 x)
+e101=$(printf '%0101d' 0 | sed 's/0/é/g')
+e97=$(printf '%097d' 0 | sed 's/0/é/g')
+more_notified() { [ "$(notifications | wc -l)" -gt "$before" ]; }
+while IFS='#' read -r line body; do
+    before=$(notifications | wc -l)
+    told "$line"
+    poll 200 more_notified
+    got=$(notifications | sed -n "$((before + 1))p")
+    [ "$got" = "padwatch|padwatch stopped|$body" ] ||
+        fail "last line \"$line\": expected the notification \"padwatch|padwatch stopped|$body\", got \"$got\""
+done <<CASES
+--version#--version
+-?#-?
+--app-name=evil#--app-name=evil
+<b>bold</b> & co#&lt;b&gt;bold&lt;/b&gt; &amp; co
+$x300#$x97...
+$e101#$e97...
+CASES
+
+# xmessage shows the text as it is, cut the same way.
+told "<b>$x300" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
+xmessage_shows xmessage_cut "<b>$(printf '%094d' 0 | tr 0 x)..."
+
+# A bus that takes the call and never answers: notify-send is given up after a few seconds,
+# xmessage shows the line, and nothing is left running.
+rm -f "$work/silent-bus.ready"
+perl -MIO::Socket::UNIX -e '
+    my $bus = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $ARGV[0], Listen => 8) or die "$!\n";
+    open(my $ready, ">", $ARGV[1]) or die "$!\n";
+    close $ready;
+    my @held;
+    while (my $caller = $bus->accept) { push @held, $caller }' "$work/silent-bus" "$work/silent-bus.ready" &
+silent_pid=$!
+poll 100 test -e "$work/silent-bus.ready" || fail "silent_bus: the listener did not start"
+told "Silent bus line" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/silent-bus"
+xmessage_shows silent_bus "Silent bus line" 400
+poll 100 nothing_left || fail "silent_bus: left running: $(left_behind)"
+end_left_behind
+kill "$silent_pid" 2>/dev/null
+
+# No session bus at all (none named, none in XDG_RUNTIME_DIR): neither the program nor the
+# launcher may have D-Bus start one that outlives the run, and the start is as quick as ever,
+# even for a user without a home. On each SDL 1.2 library given.
+told "No bus line" -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR
+xmessage_shows no_bus_told "No bus line"
+poll 100 nothing_left || fail "no_bus_told: left running: $(left_behind)"
+end_left_behind
+for library in compat ${classic_dir:+classic}; do
+    for home in "$HOME" "$work/no-home"; do
+        name="no_bus_${library}_$([ "$home" = "$HOME" ] && echo home || echo homeless)"
+        libs=
+        [ "$library" = classic ] && libs="LD_LIBRARY_PATH=$classic_dir/lib"
+        started=$(date +%s%N)
+        # shellcheck disable=SC2086  # the words are split on purpose
+        menu "$name" pad.txt -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR PADWATCH_CHECK_RUN="$work" \
+            HOME="$home" SDL_VIDEODRIVER=x11 $libs
+        if poll 200 described "$work/$name.err"; then
+            took=$((($(date +%s%N) - started) / 1000000))
+            [ "$took" -lt 2000 ] || fail "$name: the pad was described after $took ms"
+        else
+            fail "$name: the pad was never described"
+        fi
+        quit
+        wait "$pid" || fail "$name: exit status $?, expected 0"
+        [ -z "$(left_behind)" ] || fail "$name: left running: $(left_behind)"
+        end_left_behind
+    done
+done
 
 [ "$failures" -eq 0 ] || exit 1
 [ -n "$have_pty" ] || { echo "SKIP: no pseudo-terminal here for the terminal cases (is /dev/pts mounted?)"; exit 77; }
