@@ -17,7 +17,7 @@ package_packages=(build-essential debhelper dpkg-dev)
 test_packages=(
   mmdebstrap autopkgtest lintian blhc desktop-file-utils appstream man-db
   libgtest-dev libbenchmark-dev zlib1g-dev libsdl2-dev
-  xvfb xauth xdotool x11-apps x11-utils libx11-dev libnotify-bin dunst xsltproc
+  xvfb xauth xdotool x11-apps x11-utils libx11-dev libnotify-bin dunst dbus-x11 xsltproc
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind
 )
 

@@ -191,8 +191,8 @@ told() {
 # The processes still running with PADWATCH_CHECK_RUN of this check, as "pid command" lines.
 left_behind() {
     for dir in /proc/[0-9]*; do
-        tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "PADWATCH_CHECK_RUN=$work" || continue
-        echo "${dir#/proc/} $(tr '\0' ' ' <"$dir/cmdline" 2>/dev/null)"
+        { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qxF "PADWATCH_CHECK_RUN=$work" || continue
+        echo "${dir#/proc/} $({ tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null)"
     done
 }
 nothing_left() { [ -z "$(left_behind)" ]; }
@@ -200,19 +200,20 @@ nothing_left() { [ -z "$(left_behind)" ]; }
 end_left_behind() {
     left_behind | while read -r left _; do kill -KILL "$left" 2>/dev/null; done
 }
-# xmessage_shows <case> <text>: an xmessage window shows "padwatch stopped: <text>" and fits the
-# 640-pixel screen; the window is closed.
+# xmessage_shows <case> <text> [tries]: one xmessage window shows "padwatch stopped: <text>" and
+# fits the 640-pixel screen; then every xmessage window is closed.
 xmessage_shows() {
     if ! poll "${3:-200}" xdotool search --onlyvisible --class Xmessage >"$work/xmessage.win"; then
         fail "$1: no xmessage window"
         return
     fi
+    [ "$(wc -l <"$work/xmessage.win")" -eq 1 ] || fail "$1: $(wc -l <"$work/xmessage.win") xmessage windows"
     window=$(head -n1 "$work/xmessage.win")
     xprop -id "$window" WM_COMMAND | grep -qF "\"padwatch stopped: $2\"" ||
         fail "$1: xmessage shows $(xprop -id "$window" WM_COMMAND)"
     width=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: \([0-9]*\)x.*/\1/p')
     [ "${width:-9999}" -le 640 ] || fail "$1: the xmessage window is ${width:-?} pixels wide, wider than the screen"
-    xdotool windowkill "$window"
+    while read -r window; do xdotool windowkill "$window"; done <"$work/xmessage.win"
     poll 100 sh -c '! xdotool search --onlyvisible --class Xmessage >/dev/null'
 }
 
@@ -238,6 +239,10 @@ done <<CASES
 $x300#$x97...
 $e101#$e97...
 CASES
+# (Where notify-send failed, xmessage showed the line instead: that was a failure above already.)
+if xdotool search --class Xmessage >"$work/xmessage.win"; then
+    while read -r window; do xdotool windowkill "$window"; done <"$work/xmessage.win"
+fi
 
 # xmessage shows the text as it is, cut the same way.
 told "<b>$x300" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
@@ -270,15 +275,31 @@ end_left_behind
 for library in compat ${classic_dir:+classic}; do
     for home in "$HOME" "$work/no-home"; do
         name="no_bus_${library}_$([ "$home" = "$HOME" ] && echo home || echo homeless)"
-        libs=
-        [ "$library" = classic ] && libs="LD_LIBRARY_PATH=$classic_dir/lib"
-        started=$(date +%s%N)
-        # shellcheck disable=SC2086  # the words are split on purpose
-        menu "$name" pad.txt -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR PADWATCH_CHECK_RUN="$work" \
-            HOME="$home" SDL_VIDEODRIVER=x11 $libs
-        if poll 200 described "$work/$name.err"; then
+        libs='' sdl=libSDL2-2.0.so
+        [ "$library" = classic ] && libs="LD_LIBRARY_PATH=$classic_dir/lib" sdl="$(realpath "$classic_dir")/.*/libSDL-1.2.so"
+        for attempt in 1 2; do
+            started=$(date +%s%N)
+            # shellcheck disable=SC2086  # the words are split on purpose
+            menu "$name" pad.txt -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR PADWATCH_CHECK_RUN="$work" \
+                HOME="$home" SDL_VIDEODRIVER=x11 $libs
+            poll 200 described "$work/$name.err" && break
+            # (Xvfb refuses a connection now and then: SDL can't start, and the case is tried once more.)
+            wait "$pid"
+            status=$?
+            if [ "$status" -ne 255 ] || [ "$attempt" -eq 2 ]; then break; fi
+            echo "NOTE: $name: SDL did not start ($(cat "$work/$name.err")); trying once more" >&2
+            poll 100 xdotool search --onlyvisible --class Xmessage >"$work/xmessage.win" &&
+                while read -r window; do xdotool windowkill "$window"; done <"$work/xmessage.win"
+            poll 100 nothing_left
+        done
+        if described "$work/$name.err"; then
             took=$((($(date +%s%N) - started) / 1000000))
             [ "$took" -lt 2000 ] || fail "$name: the pad was described after $took ms"
+            child=''
+            for under in $(pgrep -P "$pid"); do
+                [ "$(readlink "/proc/$under/exe")" = "$program" ] && child=$under
+            done
+            grep -q "$sdl" "/proc/${child:-0}/maps" 2>/dev/null || fail "$name: the program has not loaded $sdl"
         else
             fail "$name: the pad was never described"
         fi
