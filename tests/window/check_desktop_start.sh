@@ -190,8 +190,8 @@ told() {
 }
 # The processes still running with PADWATCH_CHECK_RUN of this check, as "pid command" lines.
 left_behind() {
-    for dir in /proc/[0-9]*; do
-        { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qxF "PADWATCH_CHECK_RUN=$work" || continue
+    grep -lzxF "PADWATCH_CHECK_RUN=$work" /proc/[0-9]*/environ 2>/dev/null | while read -r file; do
+        dir=${file%/environ}
         echo "${dir#/proc/} $({ tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null)"
     done
 }
@@ -261,7 +261,7 @@ silent_pid=$!
 poll 100 test -e "$work/silent-bus.ready" || fail "silent_bus: the listener did not start"
 told "Silent bus line" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/silent-bus"
 xmessage_shows silent_bus "Silent bus line" 400
-poll 100 nothing_left || fail "silent_bus: left running: $(left_behind)"
+poll 40 nothing_left || fail "silent_bus: left running: $(left_behind)"
 end_left_behind
 kill "$silent_pid" 2>/dev/null
 
@@ -270,7 +270,7 @@ kill "$silent_pid" 2>/dev/null
 # even for a user without a home. On each SDL 1.2 library given.
 told "No bus line" -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR
 xmessage_shows no_bus_told "No bus line"
-poll 100 nothing_left || fail "no_bus_told: left running: $(left_behind)"
+poll 40 nothing_left || fail "no_bus_told: left running: $(left_behind)"
 end_left_behind
 for library in compat ${classic_dir:+classic}; do
     for home in "$HOME" "$work/no-home"; do
@@ -290,7 +290,7 @@ for library in compat ${classic_dir:+classic}; do
             echo "NOTE: $name: SDL did not start ($(cat "$work/$name.err")); trying once more" >&2
             poll 100 xdotool search --onlyvisible --class Xmessage >"$work/xmessage.win" &&
                 while read -r window; do xdotool windowkill "$window"; done <"$work/xmessage.win"
-            poll 100 nothing_left
+            poll 40 nothing_left
         done
         if described "$work/$name.err"; then
             took=$((($(date +%s%N) - started) / 1000000))
