@@ -279,9 +279,10 @@ for library in compat ${classic_dir:+classic}; do
         [ "$library" = classic ] && libs="LD_LIBRARY_PATH=$classic_dir/lib" sdl="$(realpath "$classic_dir")/.*/libSDL-1.2.so"
         for attempt in 1 2; do
             started=$(date +%s%N)
+            # (Under the sanitizers the x11 stack's own leaks are not the program's, as in the scenario runs.)
             # shellcheck disable=SC2086  # the words are split on purpose
             menu "$name" pad.txt -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR PADWATCH_CHECK_RUN="$work" \
-                HOME="$home" SDL_VIDEODRIVER=x11 $libs
+                HOME="$home" SDL_VIDEODRIVER=x11 ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 $libs
             poll 200 described "$work/$name.err" && break
             # (Xvfb refuses a connection now and then: SDL can't start, and the case is tried once more.)
             wait "$pid"
