@@ -39,7 +39,7 @@ const QuirkEntry QUIRKS[] = {
     {Quirk::HasOffscreenVideo, true, false, false, "has-offscreen-video",
      "SDL2 has an offscreen video driver; classic SDL 1.2 has none"},
     {Quirk::InitFailsOnFewDescriptors, false, true, false, "init-fails-on-few-descriptors",
-     "with 7 descriptors classic's SDL_Init itself fails; sdl12-compat's starts and finds no display"},
+     "with 8 descriptors classic's SDL_Init itself fails; sdl12-compat's starts and finds no display"},
     {Quirk::CountsLowKeysAsButtons, true, false, false, "counts-low-keys-as-buttons",
      "SDL2's Linux driver takes keys below BTN_MISC as buttons too; classic SDL 1.2 only BTN_MISC and up"},
     {Quirk::ScalesAxesToHalfUnits, true, false, false, "scales-axes-to-half-units",
