@@ -9,7 +9,8 @@
 # (1000), SEED (1), NO_BUILD=1 to use the build as it is, ONLY=<regex> to make
 # only the runs whose label matches (e.g. ONLY=sdl2-defaults).
 # Results go to <build-dir>/bench-results/: results.txt, one latency file per
-# implementation, and latency.png when gnuplot is there (installed on demand).
+# implementation, and latency.png when gnuplot is there (installed on demand). The runs
+# labelled -x1, -x2, -x3 are the window at the desktop's scales, each beside the floor there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
