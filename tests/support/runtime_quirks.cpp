@@ -45,6 +45,9 @@ const QuirkEntry QUIRKS[] = {
     {Quirk::ScalesAxesToHalfUnits, true, false, false, "scales-axes-to-half-units",
      "SDL2 scales an axis from its centre and flat edges to the half unit (127.5 for 0..255); classic "
      "SDL 1.2 rounds them down, so a value past the flat reads a little higher"},
+    {Quirk::ScalesWindow, true, false, true, "scales-window",
+     "sdl12-compat shows the surface in a window SDL12COMPAT_WINDOW_SCALING times its size; classic "
+     "SDL 1.2 can't scale and ignores the program's setting"},
 };
 
 // A quirk without its row would read as absent on both libraries; that is a slip in the table.

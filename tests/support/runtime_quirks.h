@@ -22,6 +22,7 @@ enum class Quirk {
     InitFailsOnFewDescriptors,    // with 8 descriptors, SDL_Init itself fails
     CountsLowKeysAsButtons,       // keys below BTN_MISC (KEY_MENU, ...) are joystick buttons
     ScalesAxesToHalfUnits,        // an axis's centre and flat edges worked out to the half unit
+    ScalesWindow,                 // SDL12COMPAT_WINDOW_SCALING shows the surface in a window k times its size
 };
 
 bool HasQuirk(Quirk quirk, SdlRuntime runtime, bool onX11);

@@ -74,7 +74,8 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
     // Never inherit another run's settings, nor the user's for SDL.
     std::vector<std::string> unset = setup.unset;
     for (const char* name : {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION",
-                             "SDL_LINUX_JOYSTICK_DEADZONES"})
+                             "SDL_LINUX_JOYSTICK_DEADZONES", "SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD",
+                             "GDK_SCALE", "QT_SCALE_FACTOR"})
         unset.push_back(name);
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));
