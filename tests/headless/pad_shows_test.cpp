@@ -56,7 +56,8 @@ std::string RuntimeColumn()
     return OnClassicSdl() ? "classic SDL 1.2" : "sdl12-compat";
 }
 
-// The profiles of pads: those whose key file has a title; devices that come beside a pad have none.
+// The profiles of pads: those whose key file has a title (or doesn't parse: that test fails);
+// devices that come beside a pad have none.
 std::vector<std::string> ProfileStems()
 {
     std::vector<std::string> stems;
@@ -125,8 +126,9 @@ struct Observation {
     std::string problem;
 };
 
-// One run: every key pressed and released in turn, every axis pushed to its maximum and minimum
-// and back to rest, then the d-pad's four ways; a shot of each, judged here.
+// One run: every key pressed and released in turn, every axis pushed to its minimum and maximum
+// and back to rest (axes 0 and 1 last), the d-pad's four ways before those two; a shot of each,
+// judged here, and one at the end.
 Observation Observe(const std::string& stem, const PadProfile& profile, const PadLabels& labels)
 {
     Observation seen;

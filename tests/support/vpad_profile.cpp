@@ -19,7 +19,6 @@ constexpr int PLAIN_AXIS_MIN = -32768;
 constexpr int PLAIN_AXIS_MAX = 32767;
 constexpr int HAT_COUNT = 4;
 
-
 bool Fail(std::string& error, const std::string& why)
 {
     error = why;
@@ -42,7 +41,7 @@ bool ReadWhole(const std::string& path, std::string& text)
     return !in.bad();
 }
 
-// Runs of glib's key files, freed on leaving.
+// A GLib key file, freed when it goes out of scope.
 struct KeyFile {
     GKeyFile* file = g_key_file_new();
     ~KeyFile() { g_key_file_free(file); }

@@ -168,6 +168,25 @@ TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
     EXPECT_EQ(result.exitStatus, 99);
     EXPECT_NE(result.err.find("vpad: can't read profile"), std::string::npos) << result.err;
 
+    // A profile or key file that doesn't parse aborts the same way, naming the file.
+    ScratchDir pads;
+    const std::string description = ReadFile(std::string(TOOLS_DIR) + "/evemu-describe-xbox360.txt");
+    const std::pair<std::string, std::string> broken[] = {
+        {"name Old Format Pad\nid 0x03 0 0 0\n", ""},
+        {description, "[rest]\nABS_Z=256\n"},
+    };
+    for (const auto& [evemu, keys] : broken) {
+        ASSERT_TRUE(WriteFile(pads.path + "/bad.evemu", evemu));
+        ASSERT_TRUE(keys.empty() || WriteFile(pads.path + "/bad.ini", keys));
+        setup.scenario = "profile bad\nat 2 quit\n";
+        setup.env = {{"VPAD_PADS", pads.path}};
+        result = RunProgram(setup);
+        EXPECT_EQ(result.exitStatus, 99) << result.err;
+        const std::string file = pads.path + (keys.empty() ? "/bad.evemu: " : "/bad.ini: ");
+        EXPECT_NE(result.err.find("vpad: " + file), std::string::npos) << result.err;
+    }
+    setup.env.clear();
+
     setup.scenario = "pad 2 6 0 0 P\nat 2 quit\n";
     result = RunProgram(setup);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
