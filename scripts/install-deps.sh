@@ -55,9 +55,9 @@ apt_install() {
     exit 1
   }
   step "updating the package lists" "${as_root[@]}" apt-get update
-  step "working out what $# packages need" apt-get install -s --no-install-recommends "$@"
+  step "working out what these need: $*" apt-get install -s --no-install-recommends "$@"
   count=$(grep -c '^Inst ' "$log" || true)
-  step "installing $count packages: $* and what they depend on" \
+  step "installing $count packages, those and what they depend on" \
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
   echo "install-deps: done, $count packages installed" >&2
 }
