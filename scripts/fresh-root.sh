@@ -4,7 +4,8 @@
 # commands run under chroot as root, and the package built as a user. Writes what it saw into
 # build/fresh-root/: a table (fresh-root.md) of the packages installed before and after each
 # step, how much the root grew, how long the step took, the SDL 1.2 library the run named and how
-# it ended, and each step's full output (<case>.log). The cases run side by side.
+# it ended, and each step's full output (<case>.log). The cases run side by side. Copy the table
+# over docs/fresh-root.md to commit new figures.
 #   scripts/fresh-root.sh [run] [demo] [test] [package]     (as root; all four by default)
 # run: scripts/run.sh, on an Xvfb of this machine; demo: scripts/demo.sh with no display (it
 # records); test: scripts/test.sh (FRESH_ROOT_CPUS, a taskset list, bounds its cores); package:
@@ -123,8 +124,8 @@ run_case() {
         step package "$root" "apt-get install ../padwatch_1.0_amd64.deb" \
           "cd $src && apt-get install -y ../padwatch_1.0_amd64.deb" &&
         { step package "$root" "padwatch (no pad)" "DISPLAY=$display $src/scripts/which-sdl.sh padwatch" || true; } &&
-        step package "$root" 'apt-get purge $(dpkg --get-selections | comm -13 ~/packages-before.txt - | cut -f1)' \
-          'apt-get purge -y $(dpkg --get-selections | comm -13 ~/packages-before.txt - | cut -f1)' || true
+        step package "$root" 'apt-get purge $(dpkg --get-selections | grep -vxFf ~/packages-before.txt | cut -f1)' \
+          'apt-get purge -y $(dpkg --get-selections | grep -vxFf ~/packages-before.txt | cut -f1)' || true
       if in_root "$root" bash -c 'dpkg --get-selections | cmp -s ~/packages-before.txt -'; then
         echo "| package | the package list after the undo | | | | | the same as before |" >>"$out/package.rows"
       else
@@ -147,8 +148,13 @@ for name in "${cases[@]}"; do
 done
 
 {
+  echo "# Fresh Debian 12 roots, measured"
+  echo
   echo "Fresh Debian 12 roots (mmdebstrap --variant=minbase bookworm), started $started on a machine"
-  echo "of $(nproc) cores, the cases ${cases[*]} side by side; written by scripts/fresh-root.sh."
+  echo "of $(nproc) cores${FRESH_ROOT_CPUS:+ (the test case on cores $FRESH_ROOT_CPUS)}, the cases ${cases[*]}"
+  echo "side by side; written by scripts/fresh-root.sh (see [install.md](install.md#fresh-roots)), whose"
+  echo "build/fresh-root/ also holds each case's full output. Times include the downloads from the"
+  echo "Debian mirror; the root's growth includes apt's downloaded packages and lists."
   echo
   echo "| case | command | packages installed, before → after | the root grew by | time | SDL 1.2 library | exit status: last line |"
   echo "|---|---|---|---|---|---|---|"
