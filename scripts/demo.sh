@@ -12,8 +12,11 @@ pattern=$PWD/demo/pattern.txt
 
 DEPS_LOG=$build_dir/install-deps.log scripts/install-deps.sh --demo
 # The virtual pads come from the tests' preload library, built without the tests.
-cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF -DPADWATCH_DEMO=ON >/dev/null
-cmake --build "$build_dir" --target padwatch vpad_preload >/dev/null
+# The build's output goes to its log, whose end shows when it fails.
+mkdir -p "$build_dir"
+{ cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF -DPADWATCH_DEMO=ON &&
+    cmake --build "$build_dir" --target padwatch vpad_preload; } >"$build_dir/build.log" 2>&1 ||
+  { echo "The build failed; the end of $build_dir/build.log:" >&2; tail -n 30 "$build_dir/build.log" >&2; exit 1; }
 # Sets padwatch_launch and padwatch_preload.
 # shellcheck source=/dev/null
 . "$build_dir/demo-paths.sh"

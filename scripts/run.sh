@@ -7,8 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-run}
 DEPS_LOG=$build_dir/install-deps.log scripts/install-deps.sh
-cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build_dir" --target padwatch padwatch_icons >/dev/null
+# The build's output goes to its log, whose end shows when it fails.
+mkdir -p "$build_dir"
+{ cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF &&
+    cmake --build "$build_dir" --target padwatch padwatch_icons; } >"$build_dir/build.log" 2>&1 ||
+  { echo "The build failed; the end of $build_dir/build.log:" >&2; tail -n 30 "$build_dir/build.log" >&2; exit 1; }
 status=0
 scripts/which-sdl.sh "$build_dir/padwatch-launch" || status=$?
 if [ "$status" -eq 2 ]; then
