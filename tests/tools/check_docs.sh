@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Holds the README and docs/ to the tree: every relative link leads to a file (and its #anchor to
-# a heading there), every path of the tree they name exists (or is something the build makes that
-# git ignores), and every command they show can run: a script of the tree with only options the
+# a heading there), every path of the tree they name exists (what a build makes is named from
+# the build folder, such as build/..., and not checked), and every command they show can run: a script of the tree with only options the
 # script knows, `padwatch` with only options the launcher knows, a build target that CMake
 # defines, a CTest label the tests carry, or a command found on PATH.
 # Usage: check_docs.sh <source dir> <markdown file>...   (files relative to the source dir)
@@ -16,23 +16,6 @@ fail() { echo "FAIL: $doc: $*"; failures=$((failures + 1)); }
 
 # The folders and files at the top of the tree that a path in the docs may start with.
 tops=$(find . -mindepth 1 -maxdepth 1 ! -name '.*' ! -name 'build*' ! -name 'obj-*' -printf '%f ')
-# What git ignores, as globs from the top: build products the docs may name.
-ignored=()
-while IFS= read -r pattern; do
-    case $pattern in '' | '#'*) continue ;; esac
-    pattern=${pattern#/}
-    ignored+=("${pattern%/}")
-done <.gitignore
-
-is_ignored() {
-    local glob
-    for glob in "${ignored[@]}"; do
-        # shellcheck disable=SC2053  # the pattern is a glob on purpose
-        [[ $1 == $glob || $1 == $glob/* ]] && return 0
-    done
-    return 1
-}
-
 # The anchors of a markdown file's headings, as GitHub makes them.
 anchors() {
     sed -n 's/^#\{1,6\} \(.*\)/\1/p' "$1" | tr '[:upper:]' '[:lower:]' | sed -e 's/[^a-z0-9 _-]//g' -e 's/ /-/g'
@@ -53,7 +36,7 @@ check_path() {
             [ -d "$dir" ] || fail "names $path, but there is no folder $dir"
             return 0 ;;
     esac
-    [ -e "$path" ] || is_ignored "${path%/}" || fail "names $path, which does not exist"
+    [ -e "$path" ] || fail "names $path, which does not exist"
 }
 
 # check_command WORDS...: one command of a shown line, after sudo, env and assignments.
