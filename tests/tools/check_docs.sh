@@ -121,19 +121,24 @@ for doc in "$@"; do
         fi
     done < <(grep -o '](\([^)]*\))' "$doc" | sed 's/^](\(.*\))$/\1/')
 
-    # Shown command lines: indented code blocks and fenced ones.
+    # Shown command lines: indented code blocks and fenced ones (split_code prints them, or with
+    # "text" the rest of the page).
+    split_code() {
+        awk -v want="$1" '
+            /^```/ { fenced = !fenced; next }
+            fenced { if (want == "code") print; next }
+            /^    / && (blank || code) { sub(/^ +/, ""); if (want == "code") print; code = 1; next }
+            { code = 0; blank = ($0 ~ /^[ \t]*$/); if (want == "text") print }
+        ' "$doc"
+    }
     in_span=no
     while IFS= read -r line; do
         check_line "$line"
-    done < <(awk '
-        /^```/ { fenced = !fenced; next }
-        fenced { print; next }
-        /^    / && (blank || code) { sub(/^ +/, ""); print; code = 1; next }
-        { code = 0; blank = ($0 ~ /^[ \t]*$/) }
-    ' "$doc")
+    done < <(split_code code)
 
-    # Code spans: paths of the tree, and the commands among them; those of the tree are held to
-    # the tree, others only in code blocks (a span may name a tool you'd pipe into, such as less).
+    # Code spans, which may run over a line break: paths of the tree, and the commands among them;
+    # those of the tree are held to the tree, others only in code blocks (a span may name a tool
+    # you'd pipe into, such as less).
     in_span=yes
     while IFS= read -r span; do
         case $span in
@@ -141,7 +146,7 @@ for doc in "$@"; do
             *)
                 for word in $span; do check_path "$word"; done ;;
         esac
-    done < <(grep -o '`[^`]*`' "$doc" | sed 's/^`\(.*\)`$/\1/')
+    done < <(split_code text | tr '\n' ' ' | grep -o '`[^`]*`' | sed 's/^`\(.*\)`$/\1/')
 done
 
 [ "$failures" -eq 0 ] && echo "docs ok: $*"
