@@ -55,7 +55,8 @@ megabytes() { du -sxm "$1" | cut -f1; }
 
 # step <case> <root> <what> <command line>: runs the line in the root under bash, its output into
 # the case's log, and adds a row: the step, packages before -> after, MB the root grew, seconds,
-# the SDL 1.2 library the output named, the exit status and the output's last line.
+# the SDL 1.2 library the output named, the exit status and the output's last line (or the
+# test totals).
 step() {
   local name=$1 root=$2 what=$3 line=$4 before after grew start seconds status=0 log
   log=$out/$name.log
@@ -69,7 +70,9 @@ step() {
   after=$(installed "$root")
   grew=$(($(megabytes "$root") - grew))
   library=$(sed -n 's/^SDL 1.2 library of this run: //p' "$log.step" | tail -n1)
-  last=$(grep -v '^\s*$' "$log.step" | tail -n1 | cut -c1-100)
+  # The test summary's totals where there are some, else the last line.
+  last=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log.step" | tail -n1)
+  [ -n "$last" ] || last=$(grep -v '^\s*$' "$log.step" | tail -n1 | cut -c1-100)
   rm -f "$log.step"
   printf '| %s | `%s` | %s → %s | %s | %s s | %s | %s: %s |\n' "$name" "${what//|/\\|}" "$before" "$after" \
     "$grew MB" "$seconds" "${library:--}" "$status" "${last//|/\\|}" >>"$out/$name.rows"
