@@ -1,6 +1,6 @@
 // Each profile's pad through SDL's own Linux driver, on the SDL 1.2 this runs on: which control
 // lights which bullseye, which stick moves the arrows, what the d-pad does, what shows at rest.
-// The row observed must be the one README.md and the man page state for this runtime.
+// The row observed must be the one docs/pads.md states for this runtime.
 #include <dirent.h>
 #include <linux/input-event-codes.h>
 
@@ -29,7 +29,7 @@ struct ShownRow {
     std::string rest;
 };
 
-// The cells as README.md writes them: the name quoted in a code span, '|' written "\|".
+// The cells as docs/pads.md writes them: the name quoted in a code span, '|' written "\|".
 std::string Describe(const ShownRow& row)
 {
     std::string name;
@@ -37,13 +37,6 @@ std::string Describe(const ShownRow& row)
         name += c == '|' ? std::string("\\|") : std::string(1, c);
     return "`\"" + name + "\"` | " + row.counts + " | " + row.bullseyes + " | " + row.arrows + " | " + row.dpad +
            " | " + row.rest;
-}
-
-// The lines of a man page entry, as ManEntry reads them.
-std::string ManLines(const ShownRow& row)
-{
-    return "Name line: \"" + row.name + "\"\nAxes, buttons, balls: " + row.counts + "\nBullseyes 0 to 5: " +
-           row.bullseyes + "\nArrows: " + row.arrows + "\nD-pad: " + row.dpad + "\nAt rest: " + row.rest + "\n";
 }
 
 bool operator==(const ShownRow& a, const ShownRow& b)
@@ -312,7 +305,7 @@ std::string Trim(const std::string& text)
     return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
-// "`"name"`" as the README writes a name line.
+// "`"name"`" as docs/pads.md writes a name line.
 std::string Unquoted(std::string cell)
 {
     if (cell.size() >= 4 && cell.front() == '`' && cell.back() == '`')
@@ -322,14 +315,14 @@ std::string Unquoted(std::string cell)
     return cell;
 }
 
-// The README row of the pad and runtime: | title (`stem`) | runtime | name | counts | bullseyes |
-// arrows | d-pad | at rest |, a '|' inside a cell written "\|".
-bool ReadmeRow(const std::string& readme, const std::string& pad, ShownRow& row)
+// The docs/pads.md row of the pad and runtime, in its "Common pads" section: | title (`stem`) |
+// runtime | name | counts | bullseyes | arrows | d-pad | at rest |, a '|' inside a cell written "\|".
+bool DocRow(const std::string& doc, const std::string& pad, ShownRow& row)
 {
-    const std::size_t section = readme.find("\n## What your pad shows");
+    const std::size_t section = doc.find("\n## Common pads");
     if (section == std::string::npos)
         return false;
-    std::istringstream in(readme.substr(section + 1));
+    std::istringstream in(doc.substr(section + 1));
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line) && line.rfind("## ", 0) != 0) {
@@ -356,36 +349,9 @@ bool ReadmeRow(const std::string& readme, const std::string& pad, ShownRow& row)
     return false;
 }
 
-// The man page's entry: ".B <title> on <runtime>" then, between .nf and .fi, "Key: value" lines.
-bool ManEntry(const std::string& page, const std::string& title, ShownRow& row)
-{
-    std::istringstream in(page);
-    const std::string heading = ".B " + title + " on " + RuntimeColumn();
-    std::string line;
-    while (std::getline(in, line) && line != heading) {
-    }
-    if (!in)
-        return false;
-    std::map<std::string, std::string> values;
-    while (std::getline(in, line) && line != ".fi") {
-        std::string plain;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '-' || line[i + 1] == '\\'))
-                ++i;
-            plain += line[i];
-        }
-        const std::size_t colon = plain.find(": ");
-        if (colon != std::string::npos)
-            values[plain.substr(0, colon)] = Trim(plain.substr(colon + 2));
-    }
-    row = {Unquoted(values["Name line"]), values["Axes, buttons, balls"], values["Bullseyes 0 to 5"],
-           values["Arrows"], values["D-pad"], values["At rest"]};
-    return true;
-}
-
 class PadShows : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(PadShows, AsTheReadmeAndManPageSay)
+TEST_P(PadShows, AsTheDocsSay)
 {
     const std::string stem = GetParam();
     PadProfile profile;
@@ -411,20 +377,14 @@ TEST_P(PadShows, AsTheReadmeAndManPageSay)
         EXPECT_EQ(seen.arrowsAtMin.at(code), expectMin) << EvdevCodeName(EV_ABS, code) << " at its minimum";
     }
 
-    std::string readme, page;
-    ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/README.md", readme));
-    ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/launcher/padwatch.1.in", page));
+    std::string doc;
+    ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/docs/pads.md", doc));
     ShownRow stated;
     const std::string observed = "| " + pad + " | " + RuntimeColumn() + " | " + Describe(seen.row) + " |";
-    if (ReadmeRow(readme, pad, stated))
-        EXPECT_EQ(stated, seen.row) << "README.md states: " << Describe(stated) << "\nobserved:          " << observed;
+    if (DocRow(doc, pad, stated))
+        EXPECT_EQ(stated, seen.row) << "docs/pads.md states: " << Describe(stated) << "\nobserved:            " << observed;
     else
-        ADD_FAILURE() << "README.md has no row for " << stem << " on " << RuntimeColumn() << "; observed:\n" << observed;
-    if (ManEntry(page, labels.title, stated))
-        EXPECT_EQ(stated, seen.row) << "the man page states:\n" << ManLines(stated) << "observed:\n" << ManLines(seen.row);
-    else
-        ADD_FAILURE() << "the man page has no entry for " << stem << " on " << RuntimeColumn() << "; observed:\n"
-                      << ManLines(seen.row);
+        ADD_FAILURE() << "docs/pads.md has no row for " << stem << " on " << RuntimeColumn() << "; observed:\n" << observed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, PadShows, ::testing::ValuesIn(ProfileStems()),
