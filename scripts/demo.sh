@@ -4,15 +4,19 @@
 # without a pad. On a desktop it opens the real window; close it to stop.
 # With no display it records one round of the pattern headless into
 # docs/demo.png (an animated PNG, assembled by apngasm) and docs/demo-still.png.
+# Either way it names the SDL 1.2 library the run loaded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-demo}
 pattern=$PWD/demo/pattern.txt
 
-scripts/install-deps.sh --demo
+DEPS_LOG=$build_dir/install-deps.log scripts/install-deps.sh --demo
 # The virtual pads come from the tests' preload library, built without the tests.
-cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF -DPADWATCH_DEMO=ON >/dev/null
-cmake --build "$build_dir" --target padwatch vpad_preload >/dev/null
+# The build's output goes to its log, whose end shows when it fails.
+mkdir -p "$build_dir"
+{ cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF -DPADWATCH_DEMO=ON &&
+    cmake --build "$build_dir" --target padwatch vpad_preload; } >"$build_dir/build.log" 2>&1 ||
+  { echo "The build failed; the end of $build_dir/build.log:" >&2; tail -n 30 "$build_dir/build.log" >&2; exit 1; }
 # Sets padwatch_launch and padwatch_preload.
 # shellcheck source=/dev/null
 . "$build_dir/demo-paths.sh"
@@ -20,7 +24,7 @@ preload=$padwatch_preload${LD_PRELOAD:+:$LD_PRELOAD}
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "Two virtual pads play a looping pattern; close the window to stop." >&2
-    LD_PRELOAD=$preload VPAD_SCRIPT=$pattern exec "$padwatch_launch"
+    exec scripts/which-sdl.sh env LD_PRELOAD="$preload" VPAD_SCRIPT="$pattern" "$padwatch_launch"
 fi
 
 # No display: record one round of the pattern headless, a snap of every frame.
@@ -39,8 +43,8 @@ period=$(awk '$1 == "loop" { print $2 }' "$pattern")
 
 echo "No display: recording the demo headless." >&2
 status=0
-LD_PRELOAD=$preload VPAD_SCRIPT=$work/once.txt VPAD_DELAY_MS=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    "$padwatch_launch" 2>"$work/report.txt" || status=$?
+scripts/which-sdl.sh env LD_PRELOAD="$preload" VPAD_SCRIPT="$work/once.txt" VPAD_DELAY_MS=1 \
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$padwatch_launch" 2>"$work/report.txt" || status=$?
 cat "$work/report.txt" >&2
 [ "$status" -eq 0 ] || { echo "The monitor ended with status $status." >&2; exit 1; }
 snaps=("$work"/snap-*.png)

@@ -5,19 +5,20 @@
 # need (the demo's and the package's included). Does nothing when they are all
 # present.
 set -euo pipefail
+tree=$(cd "$(dirname "$0")/.." && pwd)
 
 run_packages=(
   cmake ninja-build g++ pkg-config libpng-dev libstb-dev
-  libsdl1.2-compat-dev libsdl-image1.2-dev
+  libsdl1.2-compat-dev libsdl-image1.2-dev libx11-dev
 )
-# apngasm for the recording (the virtual-pad preload needs only the kernel's input headers,
-# which come with the compiler's libc6-dev).
-demo_packages=(apngasm)
+# apngasm for the recording; the virtual-pad preload reads its pad profiles with libevemu and
+# GLib's key files, and the kernel's code names with libevdev.
+demo_packages=(apngasm libevemu-dev libevdev-dev libglib2.0-dev)
 package_packages=(build-essential debhelper dpkg-dev)
 test_packages=(
   mmdebstrap autopkgtest lintian blhc desktop-file-utils appstream man-db
   libgtest-dev libbenchmark-dev zlib1g-dev libsdl2-dev
-  xvfb xauth xdotool x11-apps x11-utils libx11-dev libnotify-bin dunst dbus-x11 xsltproc
+  xvfb xauth xdotool x11-apps x11-utils libnotify-bin dunst dbus-x11 xsltproc
   clang clang-tidy libclang-rt-14-dev cppcheck valgrind
 )
 
@@ -36,8 +37,29 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-echo "Installing: ${missing[*]}" >&2
-"${as_root[@]}" apt-get update
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+# apt_install <package>...: apt-get update, then the packages with what they depend on, a line
+# per step on standard error; apt's own output goes to $DEPS_LOG (the tree's
+# build/install-deps.log unless set), whose last lines are shown when a step fails.
+apt_install() {
+  local log=${DEPS_LOG:-$tree/build/install-deps.log} as_root=() count
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  mkdir -p "$(dirname "$log")"
+  : >"$log"
+  # step <what> <command>...: one line saying what, the command's output into the log.
+  step() {
+    echo "install-deps: $1 (full log: $log)" >&2
+    shift
+    { echo "\$ $*"; "$@"; } >>"$log" 2>&1 && return 0
+    echo "install-deps: failed; the end of $log:" >&2
+    tail -n 25 "$log" >&2
+    exit 1
+  }
+  step "updating the package lists" "${as_root[@]}" apt-get update
+  step "working out what these need: $*" apt-get install -s --no-install-recommends "$@"
+  count=$(grep -c '^Inst ' "$log" || true)
+  step "installing $count packages, those and what they depend on" \
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
+  echo "install-deps: done, $count packages installed" >&2
+}
+
+apt_install "${missing[@]}"

@@ -13,6 +13,8 @@
 
 #include <SDL.h>
 
+#include "window_scale.h"
+
 namespace {
 
 struct SdlDefault {
@@ -74,6 +76,7 @@ void SetSdlDefaults()
 {
     for (const SdlDefault& setting : SDL_DEFAULTS)
         setenv(setting.name, setting.value, 0);
+    SetDesktopWindowScale();
     // Finding no session bus, libdbus (SDL2 asks it for one) has
     // dbus-launch start a bus that outlives the run, and waits seconds for it without a home.
     if (!SessionBusFound())

@@ -5,8 +5,9 @@
 void OpenStandardStreams();
 
 // SDL settings the program runs best with, each set only where the user has not
-// set it (a value the user set, even an empty one, wins); and, where libdbus would
-// find no session bus, an address that keeps it from starting one. Call before SDL_Init.
+// set it (a value the user set, even an empty one, wins); the window's scale on an
+// X11 desktop that asks for one (window_scale.h); and, where libdbus would find no
+// session bus, an address that keeps it from starting one. Call before SDL_Init.
 void SetSdlDefaults();
 
 // True when the user named no video driver (SDL_VIDEODRIVER unset or empty) and

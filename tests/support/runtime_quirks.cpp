@@ -39,12 +39,15 @@ const QuirkEntry QUIRKS[] = {
     {Quirk::HasOffscreenVideo, true, false, false, "has-offscreen-video",
      "SDL2 has an offscreen video driver; classic SDL 1.2 has none"},
     {Quirk::InitFailsOnFewDescriptors, false, true, false, "init-fails-on-few-descriptors",
-     "with 7 descriptors classic's SDL_Init itself fails; sdl12-compat's starts and finds no display"},
+     "with 8 descriptors classic's SDL_Init itself fails; sdl12-compat's starts and finds no display"},
     {Quirk::CountsLowKeysAsButtons, true, false, false, "counts-low-keys-as-buttons",
      "SDL2's Linux driver takes keys below BTN_MISC as buttons too; classic SDL 1.2 only BTN_MISC and up"},
     {Quirk::ScalesAxesToHalfUnits, true, false, false, "scales-axes-to-half-units",
      "SDL2 scales an axis from its centre and flat edges to the half unit (127.5 for 0..255); classic "
      "SDL 1.2 rounds them down, so a value past the flat reads a little higher"},
+    {Quirk::ScalesWindow, true, false, true, "scales-window",
+     "sdl12-compat shows the surface in a window SDL12COMPAT_WINDOW_SCALING times its size; classic "
+     "SDL 1.2 can't scale and ignores the program's setting"},
 };
 
 // A quirk without its row would read as absent on both libraries; that is a slip in the table.

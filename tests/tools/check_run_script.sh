@@ -1,30 +1,46 @@
 #!/bin/sh
 # Runs scripts/run.sh as a newcomer does, building into a scratch folder, and
-# checks what it ends with: the program's report, its exit status, and the
-# script's one line pointing to the demo after a run that found no pad.
-# Usage: check_run_script.sh <source dir> <scratch build dir>
+# checks what it ends with: the program's report, the line naming the SDL 1.2
+# library the run loaded, its exit status, and the script's one line pointing
+# to the demo after a run that found no pad. Given the folder of the unpacked
+# classic SDL 1.2, it runs on that library through LD_LIBRARY_PATH instead, and
+# the line must name it.
+# Usage: check_run_script.sh <source dir> <scratch build dir> [<classic SDL dir>]
 set -u
-source_dir=$1 build_dir=$2
+source_dir=$1 build_dir=$2 classic=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 pointer="No pad at hand? scripts/demo.sh runs the monitor with two virtual pads."
+# The library the loader picks without the run: on the classic one, the file in its folder.
+if [ -n "$classic" ]; then
+    library="classic SDL 1.2, $(readlink -f "$classic/lib/libSDL-1.2.so.0")"
+    vars="LD_LIBRARY_PATH=$classic/lib"
+else
+    library="sdl12-compat, on SDL2, $(readlink -f "$(/sbin/ldconfig -p | sed -n 's/.*libSDL-1\.2\.so\.0 (libc6,x86-64) => //p' | head -n1)")"
+    vars=
+fi
+said="SDL 1.2 library of this run: $library (*"
 
 # (No pad here means none on the machine: the program finds none with no preload.)
 # case | status | standard error, lines joined by "/" | environment
-while IFS='|' read -r name want report vars; do
+while IFS='|' read -r name want report case_vars; do
     # shellcheck disable=SC2086  # the variables are split on purpose
-    env -u DISPLAY -u WAYLAND_DISPLAY BUILD_DIR="$build_dir" SDL_AUDIODRIVER=dummy $vars \
+    env -u DISPLAY -u WAYLAND_DISPLAY BUILD_DIR="$build_dir" SDL_AUDIODRIVER=dummy $vars $case_vars \
         "$source_dir/scripts/run.sh" </dev/null >"$work/$name.out" 2>"$work/$name.err"
     status=$?
     [ "$status" -eq "$want" ] || fail "$name: exit status $status, expected $want"
-    [ "$(tr '\n' / <"$work/$name.err")" = "$report/" ] || fail "$name: standard error differs:
-$(cat "$work/$name.err")"
+    # shellcheck disable=SC2254  # the report holds the library line's pattern
+    case $(tr '\n' / <"$work/$name.err") in
+        $report/) ;;
+        *) fail "$name: standard error differs from \"$report\":
+$(cat "$work/$name.err")" ;;
+    esac
 done <<CASES
-no_pad|2|No joysticks available./$pointer|SDL_VIDEODRIVER=dummy
-no_sdl|255|Can't init SDL!|SDL_VIDEODRIVER=no-such-driver
+no_pad|2|No joysticks available./$said/$pointer|SDL_VIDEODRIVER=dummy
+no_sdl|255|Can't init SDL!/$said|SDL_VIDEODRIVER=no-such-driver
 CASES
 
 [ "$failures" -eq 0 ] && echo "run script ok"

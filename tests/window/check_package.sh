@@ -1,7 +1,7 @@
 #!/bin/sh
 # The source package the way a new user and Debian's CI meet it, in fresh Debian 12
 # roots: in one, `apt-get build-dep ./` and `dpkg-buildpackage -us -uc -b` as a
-# normal user; in another, untouched, autopkgtest runs debian/tests on the .deb
+# normal user, then the undo of docs/install.md; in another, untouched, autopkgtest runs debian/tests on the .deb
 # built there; then padwatch is purged and nothing of it may stay. The .deb must
 # equal the one built here (by package.build) when both builds had the same
 # build dependencies; with PACKAGE_BUILD_ROOTS=2 it is built in two roots, which
@@ -68,7 +68,8 @@ for name in $names; do
     roots="$roots $work/$name"
 done
 
-# build ROOT: the README's commands, build-dep as root and the build as the user "builder".
+# build ROOT: the README's commands, build-dep as root and the build as the user "builder", then
+# its undo, which must give back the package list saved before.
 build() {
     root=$1
     tree=/home/builder/padwatch-$version
@@ -77,6 +78,7 @@ build() {
     tar -C "$source_dir" --exclude-vcs --exclude=./build --exclude='./build-*' --exclude='./obj-*' -cf - . |
         tar -C "$root$tree" -xf -
     in_root "$root" chown -R builder: "$tree"
+    in_root "$root" sh -c 'dpkg --get-selections >~/packages-before.txt' || return 1
     start=$(seconds)
     in_root "$root" sh -c "cd $tree && apt-get update -q && apt-get build-dep -y -q ./" >"$root.deps.log" 2>&1 ||
         { cat "$root.deps.log" >&2; return 1; }
@@ -85,6 +87,12 @@ build() {
         { cat "$root.build.log" >&2; return 1; }
     echo "$((deps_done - start)) s for apt-get update and build-dep, $(($(seconds) - deps_done)) s for dpkg-buildpackage" \
         >"$root.times"
+    # shellcheck disable=SC2016  # expanded in the root
+    in_root "$root" sh -c 'apt-get purge -y -q $(dpkg --get-selections | grep -vxFf ~/packages-before.txt | cut -f1)' \
+        >"$root.undo.log" 2>&1 || { cat "$root.undo.log" >&2; echo "FAIL: the undo failed" >&2; return 1; }
+    in_root "$root" sh -c 'dpkg --get-selections | diff ~/packages-before.txt -' >"$root.undo.diff" ||
+        { echo "FAIL: after the undo the package list differs from the one saved before:" >&2
+          cat "$root.undo.diff" >&2; return 1; }
 }
 for n in $(seq "$builds"); do
     build "$work/build-$n" &
