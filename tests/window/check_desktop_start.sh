@@ -239,6 +239,14 @@ done <<CASES
 $x300#$x97...
 $e101#$e97...
 CASES
+# Xlib ends a run whose display went away with two lines, the second indented: the first says why.
+xio="XIO: fatal IO error 11 (Resource temporarily unavailable) on X server :1"
+before=$(notifications | wc -l)
+told "$(printf '%s\n%s' "$xio" "      after 150 requests (150 known processed) with 0 events remaining.")"
+poll 200 more_notified
+got=$(notifications | sed -n "$((before + 1))p")
+[ "$got" = "padwatch|padwatch stopped|$xio" ] ||
+    fail "Xlib's two lines: expected the notification \"padwatch|padwatch stopped|$xio\", got \"$got\""
 # (Where notify-send failed, xmessage showed the line instead: that was a failure above already.)
 if xdotool search --class Xmessage >"$work/xmessage.win"; then
     while read -r window; do xdotool windowkill "$window"; done <"$work/xmessage.win"
