@@ -1,6 +1,6 @@
 #!/bin/sh
-# The source package the way a new user and Debian's CI meet it, in fresh Debian 12
-# roots: in one, `apt-get build-dep ./` and `dpkg-buildpackage -us -uc -b` as a
+# The source package the way a new user and Debian's CI meet it, in fresh roots of
+# the machine's own Debian release (12 or 13): in one, `apt-get build-dep ./` and `dpkg-buildpackage -us -uc -b` as a
 # normal user; in another, untouched, autopkgtest runs debian/tests on the .deb
 # built there; then padwatch is purged and nothing of it may stay. The .deb must
 # equal the one built here (by package.build) when both builds had the same
@@ -20,7 +20,9 @@ version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version) || e
 arch=$(dpkg --print-architecture)
 deb=padwatch_${version}_$arch.deb
 
-# The machine's own apt sources, as a fresh install of it would have them.
+# The machine's own release and apt sources, as a fresh install of it would have them.
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$release" ] || skip "/etc/os-release names no release (VERSION_CODENAME) to make roots of"
 sources=
 for candidate in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
     [ -s "$candidate" ] && { sources=$candidate; break; }
@@ -50,7 +52,7 @@ names="test"
 for n in $(seq "$builds"); do names="$names build-$n"; done
 for name in $names; do
     # shellcheck disable=SC2086  # no sources file: mmdebstrap's own default mirror
-    mmdebstrap --variant=minbase --mode=root bookworm "$work/$name" $sources >"$work/$name.mmdebstrap.log" 2>&1 &
+    mmdebstrap --variant=minbase --mode=root "$release" "$work/$name" $sources >"$work/$name.mmdebstrap.log" 2>&1 &
     echo $! >"$work/$name.pid"
 done
 for name in $names; do
