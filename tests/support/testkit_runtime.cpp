@@ -9,9 +9,14 @@ constexpr int FIRST_COMPAT_PATCH = 50;
 
 }  // namespace
 
+int LoadedSdlPatch()
+{
+    return SDL_Linked_Version()->patch;
+}
+
 SdlRuntime CurrentSdlRuntime()
 {
-    return SDL_Linked_Version()->patch >= FIRST_COMPAT_PATCH ? SdlRuntime::Compat : SdlRuntime::Classic;
+    return LoadedSdlPatch() >= FIRST_COMPAT_PATCH ? SdlRuntime::Compat : SdlRuntime::Classic;
 }
 
 const char* SdlRuntimeName(SdlRuntime runtime)
