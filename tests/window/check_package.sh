@@ -154,7 +154,14 @@ autopkgtest --summary="$work/summary" --output-dir="$work/autopkgtest" \
 status=$?
 echo "autopkgtest: status $status in $(($(seconds) - start)) s"
 cat "$work/summary"
-[ "$status" -eq 0 ] || { tail -n 60 "$work/autopkgtest.log" >&2; fail "autopkgtest failed with status $status"; }
+# Status 2: some test skipped. Only pad-report-classic may, on a release whose libsdl1.2debian is
+# sdl12-compat (it says so); any other skip fails.
+if [ "$status" -eq 2 ] && ! grep -v -E '^pad-report-classic +SKIP|^[^ ]+ +PASS' "$work/summary" | grep -q .; then
+    echo "autopkgtest: pad-report-classic skipped: this release has no classic SDL 1.2"
+elif [ "$status" -ne 0 ]; then
+    tail -n 60 "$work/autopkgtest.log" >&2
+    fail "autopkgtest failed with status $status"
+fi
 
 # Purged, nothing of it stays: no file, and none of its own folders.
 in_root "$test_root" apt-get purge -y -q padwatch >"$work/purge.log" 2>&1 || fail "apt-get purge padwatch failed"
