@@ -9,7 +9,9 @@
 # DIR/versions names the packages. Does nothing when DIR already holds them.
 set -euo pipefail
 dir=$(realpath -m "$1")
-if [ -e "$dir/lib/libSDL-1.2.so.0" ] && [ -e "$dir/lib/libcaca.so.0" ]; then
+# Classic SDL 1.2.15's file is libSDL-1.2.so.0.11.4; sdl12-compat's libSDL-1.2.so.1.2.N.
+is_classic_file() { [[ $(readlink -f "$1") == */libSDL-1.2.so.0.* ]]; }
+if is_classic_file "$dir/lib/libSDL-1.2.so.0" && [ -e "$dir/lib/libcaca.so.0" ]; then
   exit 0
 fi
 mkdir -p "$(dirname "$dir")"
@@ -53,6 +55,7 @@ for deb in "$work"/*.deb; do
 done
 found=$(find "$work/root" -name libSDL-1.2.so.0 -print -quit)
 [ -n "$found" ] || { echo "libsdl1.2debian holds no libSDL-1.2.so.0" >&2; exit 1; }
+is_classic_file "$found" || { echo "$(readlink -f "$found") is no classic SDL 1.2" >&2; exit 1; }
 ln -s "$(dirname "${found#"$work"/}")" "$work/lib"
 rm -rf "$work"/*.deb "$work/apt.log" "$work/apt"
 rm -rf "$dir"
