@@ -169,7 +169,7 @@ TEST_F(ImageSetTest, ConversionFailureWithoutAVideoModeIsALoadFailure)
     if (HasQuirk(Quirk::KeepsVideoSurfaceOnVideoReinit)) {
         // This library keeps the surface across the re-init; the check below proves the row.
         ASSERT_NE(SDL_GetVideoSurface(), nullptr) << "the quirk table says the surface stays";
-        GTEST_SKIP() << "sdl12-compat " << LoadedSdlPatch()
+        GTEST_SKIP() << "sdl12-compat 1.2." << LoadedSdlPatch()
                      << " keeps the video surface across a video re-init: no way back to no video mode here";
     }
     ASSERT_EQ(SDL_GetVideoSurface(), nullptr);
