@@ -9,7 +9,8 @@
 # (1000), SEED (1), NO_BUILD=1 to use the build as it is, ONLY=<regex> to make
 # only the runs whose label matches (e.g. ONLY=sdl2-defaults).
 # Results go to <build-dir>/bench-results/: results.txt, one latency file per
-# implementation, and latency.png when gnuplot is there (installed on demand).
+# implementation, and latency.png when gnuplot is there (installed on demand). The runs
+# labelled -x1, -x2, -x3 are the window at the desktop's scales, each beside the floor there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -79,7 +80,7 @@ run() {
 
 # The CPU runs, each REPEATS times; the summary takes the median.
 run_cpu() {
-  local label=$1; shift
+  local label=$1 k; shift
   for ((k = 1; k <= repeats; k++)); do
     run "$label#$k" --seconds "$seconds" "$@"
   done
@@ -100,6 +101,25 @@ for updates in 0 1; do
   run_cpu "floor-compat-updates$updates" "${base[@]}" "${sw[@]}" --env LD_PRELOAD="$timing" -- "$floor" $updates
   run_cpu "floor-classic-updates$updates" "${base[@]}" --env LD_LIBRARY_PATH="$classic_lib" \
     --env LD_PRELOAD="$timing" -- "$floor" $updates
+done
+
+# The window at the desktop's scale: the program as a desktop asking for k starts it (GDK_SCALE,
+# which it turns into SDL12COMPAT_WINDOW_SCALING=k and nearest), beside the floor at the same
+# scale; then what else sdl12-compat offers for presenting the enlarged window.
+for scale in 1 2 3; do
+  scaled=(--env SDL12COMPAT_WINDOW_SCALING=$scale --env SDL12COMPAT_SCALE_METHOD=nearest)
+  for load in idle busy; do
+    run_cpu "compat-own-$load-x$scale" "${base[@]}" "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/$load.vpad" \
+      --env GDK_SCALE=$scale -- "$program"
+  done
+  run_cpu "floor-compat-updates1-x$scale" "${base[@]}" "${sw[@]}" "${scaled[@]}" --env LD_PRELOAD="$timing" -- "$floor" 1
+  [ "$scale" -gt 1 ] || continue
+  run_cpu "compat-linear-idle-x$scale" "${base[@]}" "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" \
+    --env SDL12COMPAT_WINDOW_SCALING=$scale --env SDL12COMPAT_SCALE_METHOD=linear -- "$program"
+  run_cpu "compat-opengl-idle-x$scale" "${base[@]}" "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" \
+    "${scaled[@]}" --env SDL_RENDER_DRIVER=opengl --env SDL_FRAMEBUFFER_ACCELERATION=1 -- "$program"
+  run_cpu "floor-compat-opengl-updates1-x$scale" "${base[@]}" "${scaled[@]}" --env SDL_RENDER_DRIVER=opengl \
+    --env SDL_FRAMEBUFFER_ACCELERATION=1 --env LD_PRELOAD="$timing" -- "$floor" 1
 done
 
 latency=(--mode latency --timeout $((changes / 10 + 60)) --env BENCH_CHANGES="$changes" --env BENCH_GAP_MS=20,40)
@@ -156,14 +176,16 @@ awk '
     mon[name] = mon[name] " " field("monitor_cpu_pct"); x[name] = x[name] " " field("xserver_cpu_pct")
     tot[name] = tot[name] " " field("total_cpu_pct"); hwm[name] = hwm[name] " " field("vmhwm_kb")
     fps[name] = fps[name] " " field("fps"); start[name] = start[name] " " field("start_to_flip_ms")
+    upf[name] = upf[name] " " field("monitor_us_per_frame")
   }
   END {
-    printf "%-32s %-20s %-18s %-20s %-10s %-6s %s\n", "run", "monitor % (range)", "X % (range)", "both % (range)", "VmHWM kB", "fps", "start->flip ms"
+    printf "%-32s %-20s %-18s %-20s %-10s %-6s %-14s %s\n", "run", "monitor % (range)", "X % (range)", "both % (range)", "VmHWM kB", "fps", "start->flip ms", "us/frame (range)"
     for (k = 1; k <= count; k++) {
       n = order[k]
       m = median(mon[n]); ml = lo[0]; mh = hi[0]; xm = median(x[n]); xl = lo[0]; xh = hi[0]
       t = median(tot[n]); tl = lo[0]; th = hi[0]; h = median(hwm[n]); hh = hi[0]
-      printf "%-32s %5.2f (%.2f-%.2f)   %4.2f (%.2f-%.2f)   %5.2f (%.2f-%.2f)   %-10s %-6.1f %.1f\n", n, m, ml, mh, xm, xl, xh, t, tl, th, hh, median(fps[n]), median(start[n])
+      f = median(fps[n]); s = median(start[n]); u = median(upf[n]); ul = lo[0]; uh = hi[0]
+      printf "%-32s %5.2f (%.2f-%.2f)   %4.2f (%.2f-%.2f)   %5.2f (%.2f-%.2f)   %-10s %-6.1f %-14.1f %.1f (%.1f-%.1f)\n", n, m, ml, mh, xm, xl, xh, t, tl, th, hh, f, s, u, ul, uh
     }
   }' "$results" >"$summary"
 cat "$summary" >&2

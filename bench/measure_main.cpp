@@ -36,6 +36,7 @@
 
 namespace {
 
+constexpr double NS_PER_US = 1e3;
 constexpr double NS_PER_MS = 1e6;
 constexpr double NS_PER_S = 1e9;
 constexpr int EXIT_WAIT_MS = 10000;
@@ -297,10 +298,11 @@ int main(int argc, char** argv)
         const double monitorPct = Percent(last.monitor - first.monitor, wall);
         const double serverPct = Percent(last.server - first.server, wall);
         const long frames = CountBetween(trace, "frame", first.at, last.at);
+        const double usPerFrame = frames > 0 ? (last.monitor - first.monitor) / NS_PER_US / frames : 0;
         std::printf(" seconds=%.1f monitor_cpu_pct=%.2f monitor_cpu_pct_stat=%.2f xserver_cpu_pct=%.2f"
-                    " total_cpu_pct=%.2f vmhwm_kb=%ld maxrss_kb=%ld fps=%.1f",
+                    " total_cpu_pct=%.2f vmhwm_kb=%ld maxrss_kb=%ld fps=%.1f monitor_us_per_frame=%.1f",
                     wall / NS_PER_S, monitorPct, Percent(last.monitorStat - first.monitorStat, wall), serverPct,
-                    monitorPct + serverPct, hwmKb, usage.ru_maxrss, frames / (wall / NS_PER_S));
+                    monitorPct + serverPct, hwmKb, usage.ru_maxrss, frames / (wall / NS_PER_S), usPerFrame);
     } else {
         PrintLatency(trace, options.latencyOut);
     }

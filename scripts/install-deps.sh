@@ -8,16 +8,16 @@ set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config libpng-dev libstb-dev
-  libsdl1.2-compat-dev libsdl-image1.2-dev
+  libsdl1.2-compat-dev libsdl-image1.2-dev libx11-dev
 )
-# apngasm for the recording (the virtual-pad preload needs only the kernel's input headers,
-# which come with the compiler's libc6-dev).
-demo_packages=(apngasm)
+# apngasm for the recording; the virtual-pad preload reads its pad profiles with libevemu and
+# GLib's key files, and the kernel's code names with libevdev.
+demo_packages=(apngasm libevemu-dev libevdev-dev libglib2.0-dev)
 package_packages=(build-essential debhelper dpkg-dev)
 test_packages=(
   mmdebstrap autopkgtest lintian blhc desktop-file-utils appstream man-db
   libgtest-dev libbenchmark-dev zlib1g-dev libsdl2-dev
-  xvfb xauth xdotool x11-apps x11-utils libx11-dev libnotify-bin dunst xsltproc
+  xvfb xauth xdotool x11-apps x11-utils libnotify-bin dunst xsltproc
   clang clang-tidy cppcheck valgrind
 )
 

@@ -7,7 +7,6 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 
 #include <SDL_image.h>
 
@@ -43,8 +42,10 @@ bool PngSizeAllowed(FILE* stream)
     return allowed && std::fseek(stream, 0, SEEK_SET) == 0;
 }
 
-// Opens a picture that is a regular file (a FIFO would block the start) and,
-// for a PNG, states a bounded size. Other formats go to SDL_image as before.
+// Opens a picture that is a regular file (a FIFO would block the start), a PNG
+// by its signature, whose header states a bounded size. Only PNG is read: each
+// other format SDL_image decodes would need a bound of its own (a 35-byte GIF
+// 16384 pixels wide crashes its GIF loader).
 FILE* OpenPicture(const char* path)
 {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -59,13 +60,14 @@ FILE* OpenPicture(const char* path)
     unsigned char signature[PNG_SIGNATURE_BYTES];
     const bool isPng = std::fread(signature, 1, sizeof signature, stream) == sizeof signature &&
                        png_sig_cmp(signature, 0, sizeof signature) == 0;
-    if (isPng ? PngSizeAllowed(stream) : std::fseek(stream, 0, SEEK_SET) == 0)
+    if (isPng && PngSizeAllowed(stream))
         return stream;
     std::fclose(stream);
     return nullptr;
 }
 
-// Loads from the stream that was checked, typed by the name's extension as IMG_Load does.
+// Loads from the stream that was checked. SDL_image still picks the decoder by content, which
+// the signature check has made its PNG one.
 SDL_Surface* LoadPicture(const char* path)
 {
     FILE* stream = OpenPicture(path);
@@ -76,8 +78,8 @@ SDL_Surface* LoadPicture(const char* path)
         std::fclose(stream);
         return nullptr;
     }
-    const char* extension = std::strrchr(path, '.');
-    return IMG_LoadTyped_RW(source, 1, const_cast<char*>(extension != nullptr ? extension + 1 : ""));
+    // SDL_image 1.2 takes the type as a char*, and only reads it.
+    return IMG_LoadTyped_RW(source, 1, const_cast<char*>("PNG"));
 }
 
 int AbandonImageSet(SDL_Surface** slots, int loaded)

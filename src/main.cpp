@@ -13,18 +13,12 @@ constexpr int VIEW_WIDTH = 293;
 constexpr int VIEW_HEIGHT = 196;
 constexpr int VIEW_DEPTH = 24;
 constexpr Uint32 FRAME_DELAY_MS = 10;
+// A run that would have ended with 0, but whose report lost lines: a write failed, or the
+// reader took nothing at exit. The other statuses already say the run failed.
+constexpr int EXIT_REPORT_LOST = 3;
 
-}  // namespace
-
-int main(int argc, char* argv[])
+int RunMonitor()
 {
-    (void)argc;
-    (void)argv;
-
-    OpenStandardStreams();
-    StartReport();
-    SetSdlDefaults();
-
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         ReportLine("Can't init SDL!\n");
         return -1;
@@ -102,4 +96,20 @@ int main(int argc, char* argv[])
     FreeImageSet(imageFiles, images);
     SDL_Quit();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    (void)argc;
+    (void)argv;
+
+    OpenStandardStreams();
+    StartReport();
+    SetSdlDefaults();
+    const int status = RunMonitor();
+    // Before the status is settled, so lines lost at the end count.
+    FinishReport(REPORT_EXIT_DRAIN_MS);
+    return status == 0 && ReportLost() ? EXIT_REPORT_LOST : status;
 }

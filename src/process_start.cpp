@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include "window_scale.h"
+
 namespace {
 
 struct SdlDefault {
@@ -51,6 +53,7 @@ void SetSdlDefaults()
 {
     for (const SdlDefault& setting : SDL_DEFAULTS)
         setenv(setting.name, setting.value, 0);
+    SetDesktopWindowScale();
 }
 
 bool StartedWithoutWindow()

@@ -5,7 +5,8 @@
 void OpenStandardStreams();
 
 // SDL settings the program runs best with, each set only where the user has not
-// set it (a value the user set, even an empty one, wins). Call before SDL_Init.
+// set it (a value the user set, even an empty one, wins), and the window's scale
+// on an X11 desktop that asks for one (window_scale.h). Call before SDL_Init.
 void SetSdlDefaults();
 
 // True when the user named no video driver (SDL_VIDEODRIVER unset or empty) and

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,18 +20,27 @@ namespace {
 
 constexpr int REPORT_FD = 2;
 
-// What one write may carry after poll said "ready": a pipe promises PIPE_BUF
-// bytes, a terminal only some room, which a pseudo-terminal counts in 256-byte
-// buffers. A socket is written with MSG_DONTWAIT instead.
+// What one write may carry after poll said "ready", where the report has to write to the shared
+// descriptor itself: a pipe promises PIPE_BUF bytes, a terminal only some room, which a
+// pseudo-terminal counts in 256-byte buffers. A socket is written with MSG_DONTWAIT instead.
 constexpr std::size_t TERMINAL_CHUNK = 256;
 constexpr std::size_t ANY_SIZE = SIZE_MAX;
 
-enum class Sink { Unknown, Plain, Pipe, Socket, Terminal };
+// The exit drain waits in slices, and counts a slice as idle for no longer than the slice itself,
+// so a stop (SIGSTOP, a suspended laptop) during the drain does not use up the budget.
+constexpr int EXIT_WAIT_SLICE_MS = 50;
+
+// Plain: a file, never keeps a writer waiting. Stream: a pipe or terminal. Socket: a stream
+// socket. Message: a datagram or seqpacket socket, which takes whole messages or none.
+enum class Sink { Unknown, Plain, Stream, Socket, Message };
 
 struct ReportState {
     Sink sink;
+    int fd;                             // where the report goes: REPORT_FD or a private description of it
     std::size_t chunk;
+    std::size_t messageMost;            // a Message sink's largest message that it took or may take
     bool gone;                          // the reader left, or the stream failed: drop everything
+    bool lost;                          // lines were lost to a write error or to the exit budget
     char partial[REPORT_LINE_MAX];      // the rest of a line the reader took only part of
     std::size_t partialLength;
     std::size_t partialStart;
@@ -41,24 +51,52 @@ struct ReportState {
 
 ReportState state = {};
 char ring[REPORT_BUFFER_BYTES];
+char message[REPORT_LINE_MAX];          // a Message sink's lines, gathered for one send
+
+// A pipe or terminal opened anew through /proc is an open file description of the program's
+// own: it can be non-blocking without touching the one it shares with the shell. A blocking
+// write is no answer there: a terminal that translates '\n' into "\r\n" needs more room than
+// poll promised, and its write waits for a reader that may never come.
+int OpenPrivateDescription()
+{
+    const int fd = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat mine;
+    struct stat shared;
+    if (fstat(fd, &mine) == 0 && fstat(REPORT_FD, &shared) == 0 && mine.st_dev == shared.st_dev &&
+        mine.st_ino == shared.st_ino && mine.st_rdev == shared.st_rdev)
+        return fd;
+    close(fd);
+    return -1;
+}
 
 void LearnSink()
 {
     struct stat info;
     const mode_t type = fstat(REPORT_FD, &info) == 0 ? info.st_mode & S_IFMT : 0;
-    if (S_ISFIFO(type)) {
-        state.sink = Sink::Pipe;
-        state.chunk = PIPE_BUF;
-    } else if (S_ISSOCK(type)) {
-        state.sink = Sink::Socket;
-        state.chunk = ANY_SIZE;
+    state.fd = REPORT_FD;
+    state.chunk = ANY_SIZE;
+    state.messageMost = REPORT_LINE_MAX;
+    if (S_ISSOCK(type)) {
+        int kind = 0;
+        socklen_t size = sizeof kind;
+        const bool stream = getsockopt(REPORT_FD, SOL_SOCKET, SO_TYPE, &kind, &size) == 0 && kind == SOCK_STREAM;
+        state.sink = stream ? Sink::Socket : Sink::Message;
+    } else if (S_ISFIFO(type) || (S_ISCHR(type) && isatty(REPORT_FD) != 0)) {
+        state.sink = Sink::Stream;
+        state.fd = OpenPrivateDescription();
+        if (state.fd < 0) {
+            state.fd = REPORT_FD;
+            state.chunk = S_ISFIFO(type) ? PIPE_BUF : TERMINAL_CHUNK;
+        }
     } else if (S_ISCHR(type)) {
-        state.sink = Sink::Terminal;
+        // Some other device: written in what poll promises, as a terminal would be.
+        state.sink = Sink::Stream;
         state.chunk = TERMINAL_CHUNK;
     } else {
         // Regular files and block devices never keep a writer waiting for a reader.
         state.sink = Sink::Plain;
-        state.chunk = ANY_SIZE;
     }
 }
 
@@ -70,12 +108,30 @@ void DropEverything()
     state.head = state.used = 0;
 }
 
+// A reader that went away is the user's choice (`| head -1`); any other failure loses lines.
+void WriteFailed(int error)
+{
+    if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
+        return;
+    if (error != EPIPE && error != ECONNREFUSED && error != ECONNRESET)
+        state.lost = true;
+    DropEverything();
+}
+
 // 1: ready to write (or failed, which the write will tell), 0: not now.
 int WaitWritable(int timeoutMs)
 {
-    pollfd watch = {REPORT_FD, POLLOUT, 0};
+    pollfd watch = {state.fd, POLLOUT, 0};
     const int ready = poll(&watch, 1, timeoutMs);
     return ready > 0 ? 1 : 0;
+}
+
+ssize_t SendNow(const char* bytes, std::size_t length, int timeoutMs)
+{
+    ssize_t written = send(state.fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && timeoutMs > 0 && WaitWritable(timeoutMs) != 0)
+        written = send(state.fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return written;
 }
 
 // Writes up to `length` bytes if the reader takes them now. Returns how many
@@ -87,20 +143,20 @@ std::size_t WriteNow(const char* bytes, std::size_t length, int timeoutMs)
     if (length > state.chunk)
         length = state.chunk;
     ssize_t written;
-    if (state.sink == Sink::Socket) {
-        written = send(REPORT_FD, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && timeoutMs > 0 &&
-            WaitWritable(timeoutMs) != 0)
-            written = send(REPORT_FD, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (state.sink == Sink::Socket || state.sink == Sink::Message) {
+        written = SendNow(bytes, length, timeoutMs);
     } else {
         if (state.sink != Sink::Plain && WaitWritable(timeoutMs) == 0)
             return 0;
-        written = write(REPORT_FD, bytes, length);
+        written = write(state.fd, bytes, length);
     }
     if (written >= 0)
         return static_cast<std::size_t>(written);
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-        DropEverything();
+    if (state.sink == Sink::Message && errno == EMSGSIZE) {
+        state.lost = true;
+        return length;
+    }
+    WriteFailed(errno);
     return 0;
 }
 
@@ -120,13 +176,13 @@ void RingRemove(std::size_t count)
     state.used -= count;
 }
 
-// Length of the first waiting line, '\n' included.
-std::size_t RingLineLength()
+// Length of the waiting line that starts `from` bytes in, '\n' included.
+std::size_t RingLineLength(std::size_t from = 0)
 {
-    std::size_t length = 0;
-    while (length < state.used && RingAt(length) != '\n')
-        ++length;
-    return length < state.used ? length + 1 : length;
+    std::size_t end = from;
+    while (end < state.used && RingAt(end) != '\n')
+        ++end;
+    return (end < state.used ? end + 1 : end) - from;
 }
 
 void RingAppend(const char* line, std::size_t length)
@@ -160,6 +216,35 @@ bool WriteLine(const char* line, std::size_t length, int timeoutMs)
     return true;
 }
 
+// Sends the first waiting lines as one message, as many whole lines as the socket has taken
+// in one before. A message it finds too long is tried again smaller; a line that is too long
+// alone is lost.
+bool SendWaitingLines(int timeoutMs)
+{
+    std::size_t length = RingLineLength();
+    while (length < state.used) {
+        const std::size_t next = RingLineLength(length);
+        if (length + next > state.messageMost)
+            break;
+        length += next;
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        message[i] = RingAt(i);
+    const ssize_t sent = SendNow(message, length, timeoutMs);
+    if (sent >= 0 || errno == EMSGSIZE) {
+        if (sent < 0 && length > RingLineLength()) {
+            state.messageMost = length / 2;
+            return true;
+        }
+        if (sent < 0)
+            state.lost = true;
+        RingRemove(length);
+        return true;
+    }
+    WriteFailed(errno);
+    return false;
+}
+
 // One step of writing out what waits. Returns false when the reader takes nothing now.
 bool DrainStep(int timeoutMs)
 {
@@ -178,6 +263,8 @@ bool DrainStep(int timeoutMs)
         state.dropped = 0;
         return true;
     }
+    if (state.sink == Sink::Message)
+        return SendWaitingLines(timeoutMs);
     std::size_t contiguous = REPORT_BUFFER_BYTES - state.head;
     if (contiguous > state.used)
         contiguous = state.used;
@@ -197,6 +284,35 @@ bool DrainStep(int timeoutMs)
     }
     RingRemove(written);
     return true;
+}
+
+long long NowMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// Lines that still wait, a cut one counted whole.
+unsigned long WaitingLines()
+{
+    unsigned long lines = state.dropped + (state.partialLength > state.partialStart ? 1 : 0);
+    for (std::size_t i = 0; i < state.used; ++i)
+        lines += RingAt(i) == '\n' ? 1 : 0;
+    return lines;
+}
+
+// The reader took nothing for the whole exit budget: what waits is lost. One try, without
+// waiting, to say so where the reader may still look.
+void GiveUp(int idleMs)
+{
+    char notice[128];
+    const int length = std::snprintf(notice, sizeof notice,
+                                     "%sLost %lu lines of the report: its reader took nothing for %d ms.\n",
+                                     state.partialLength > state.partialStart ? "\n" : "", WaitingLines(), idleMs);
+    DropEverything();
+    state.lost = true;
+    WriteNow(notice, static_cast<std::size_t>(length), 0);
 }
 
 void DrainAtExit()
@@ -241,6 +357,7 @@ int Utf8Length(const unsigned char* s)
 void StartReport()
 {
     signal(SIGPIPE, SIG_IGN);
+    LearnSink();
     std::atexit(DrainAtExit);
 }
 
@@ -276,17 +393,34 @@ void DrainReport()
     }
 }
 
-void FinishReport(int timeoutMs)
+void FinishReport(int idleMs)
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long deadline = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + timeoutMs;
+    int idle = 0;
     while (Waiting() && !state.gone) {
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long left = deadline - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
-        if (left <= 0 || !DrainStep(static_cast<int>(left)))
+        const int slice = idleMs - idle < EXIT_WAIT_SLICE_MS ? idleMs - idle : EXIT_WAIT_SLICE_MS;
+        const long long before = NowMs();
+        if (DrainStep(slice)) {
+            idle = 0;
+            continue;
+        }
+        long long spent = NowMs() - before;
+        // Ready but refusing (a terminal short of room): don't spin.
+        if (spent < 1) {
+            const timespec pause = {0, 1000000};
+            nanosleep(&pause, nullptr);
+            spent = 1;
+        }
+        idle += static_cast<int>(spent < slice ? spent : slice);
+        if (idle >= idleMs) {
+            GiveUp(idleMs);
             return;
+        }
     }
+}
+
+bool ReportLost()
+{
+    return state.lost;
 }
 
 void EscapeReportText(const char* text, char* out, std::size_t size)

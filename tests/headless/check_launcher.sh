@@ -76,7 +76,7 @@ run defaults one_pad.txt "STICK0] Joy Button 3 up"
 expect_report defaults 0 "$one_pad_report"
 # The SDL settings are the program's own now; the launcher adds none.
 for name in SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION \
-    SDL_LINUX_JOYSTICK_DEADZONES; do
+    SDL_LINUX_JOYSTICK_DEADZONES SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_SCALE_METHOD; do
     ! grep -q "^$name=" "$work/defaults.env" || fail "the launcher set $name"
 done
 [ "$(cat "$work/defaults.exe")" = "$prefix/libexec/padwatch/padwatch" ] ||

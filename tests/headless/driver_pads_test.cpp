@@ -153,16 +153,33 @@ TEST(DriverHotplug, PadPluggedAfterStart)
 
 // ---- Devices beside a pad ----
 
-// A DualSense comes with its touchpad and motion sensors as input devices of their own; neither
-// driver takes them for joysticks.
+// A PlayStation pad comes with its motion sensors (and, from the DualShock 4 on, its touchpad) as
+// input devices of their own, plugged around it here; neither driver takes them for joysticks.
+struct BesideCase {
+    const char* pad;
+    const char* beside[2];
+    const char* name;
+    int buttons;
+};
+
+const BesideCase BESIDE_CASES[] = {
+    {"dualshock3", {"dualshock3-motion", nullptr}, "Sony PLAYSTATION(R)3 Controller", 17},
+    {"dualshock4", {"dualshock4-touchpad", "dualshock4-motion"}, "Sony Interactive Entertainment Wireless Controller", 13},
+    {"dualsense", {"dualsense-touchpad", "dualsense-motion"}, "Sony Interactive Entertainment Wireless Controller", 13},
+};
+
 TEST(DriverCount, TouchpadAndMotionSensorsAreNoJoysticks)
 {
-    const std::string pad = OpenedLines(0, "Sony Interactive Entertainment DualSense Wireless Controller", 6, 13, 0);
-    const Scenario scenario = DriverRun("dualsense-beside-devices",
-                                        "profile dualsense-touchpad\nprofile dualsense\nprofile dualsense-motion\n" +
-                                            At(5, "key 49") + At(9, "quit"),
-                                        CountLine(1) + pad + FailureLine(1) + pad);
-    EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
+    for (const BesideCase& c : BESIDE_CASES) {
+        SCOPED_TRACE(c.pad);
+        const std::string pad = OpenedLines(0, c.name, 6, c.buttons, 0);
+        std::string script = std::string("profile ") + c.beside[0] + "\nprofile " + c.pad + "\n";
+        if (c.beside[1] != nullptr)
+            script += std::string("profile ") + c.beside[1] + "\n";
+        const Scenario scenario = DriverRun(std::string(c.pad) + "-beside-devices", script + At(5, "key 49") + At(9, "quit"),
+                                            CountLine(1) + pad + FailureLine(1) + pad);
+        EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
+    }
 }
 
 // ---- Sticks at rest and pushed, against the dead zone of 3200 ----

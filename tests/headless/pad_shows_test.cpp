@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "evdev_codes.h"
+#include "runtime_quirks.h"
 #include "scenario_run.h"
 #include "vpad_profile.h"
 
@@ -55,15 +56,18 @@ std::string RuntimeColumn()
     return OnClassicSdl() ? "classic SDL 1.2" : "sdl12-compat";
 }
 
-// The profiles of pads (a title line); devices that come beside a pad have none.
+// The profiles of pads: those whose key file has a title (or doesn't parse: that test fails);
+// devices that come beside a pad have none.
 std::vector<std::string> ProfileStems()
 {
     std::vector<std::string> stems;
     if (DIR* dir = opendir(PADS_DIR)) {
         while (const dirent* entry = readdir(dir)) {
             const std::string file = entry->d_name;
-            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".pad") == 0 &&
-                ReadFile(std::string(PADS_DIR) + "/" + file).find("\n# title ") != std::string::npos)
+            PadLabels labels;
+            std::string error;
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ini") == 0 &&
+                (!ParsePadLabels(ReadFile(std::string(PADS_DIR) + "/" + file), labels, error) || !labels.title.empty()))
                 stems.push_back(file.substr(0, file.size() - 4));
         }
         closedir(dir);
@@ -72,43 +76,15 @@ std::vector<std::string> ProfileStems()
     return stems;
 }
 
-// "# label <CODE> <what it is on the pad>" comment lines, by key and by axis code.
-struct Labels {
-    std::string title;   // "# title <the pad, for the tables>"
-    std::map<int, std::string> keys;
-    std::map<int, std::string> axes;
-};
-
-std::string LabelOf(const std::map<int, std::string>& labels, const char* prefix, int code)
+std::string LabelOf(const std::map<int, std::string>& labels, int type, int code)
 {
     const auto label = labels.find(code);
-    return label != labels.end() ? label->second : EvdevCodeName(prefix, code);
+    return label != labels.end() ? label->second : EvdevCodeName(type, code);
 }
 
-Labels ReadLabels(const std::string& text)
+bool IsDpad(const std::string& label)
 {
-    static const char* const KEY_PREFIXES[] = {"BTN_", "KEY_", nullptr};
-    static const char* const ABS_PREFIXES[] = {"ABS_", nullptr};
-    constexpr int CODE_MAX = 0x2ff;
-    Labels labels;
-    std::istringstream in(text);
-    const std::string prefix = "# label ";
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("# title ", 0) == 0)
-            labels.title = line.substr(8);
-        if (line.rfind(prefix, 0) != 0)
-            continue;
-        const std::size_t gap = line.find(' ', prefix.size());
-        if (gap == std::string::npos)
-            continue;
-        const std::string name = line.substr(prefix.size(), gap - prefix.size());
-        int code = 0;
-        if (EvdevCode(name, KEY_PREFIXES, CODE_MAX, code))
-            labels.keys[code] = line.substr(gap + 1);
-        else if (EvdevCode(name, ABS_PREFIXES, CODE_MAX, code))
-            labels.axes[code] = line.substr(gap + 1);
-    }
-    return labels;
+    return label.rfind("d-pad", 0) == 0;
 }
 
 bool IsHatCode(int code)
@@ -150,9 +126,10 @@ struct Observation {
     std::string problem;
 };
 
-// One run: every key pressed and released in turn, every axis pushed to its maximum and minimum
-// and back to rest, then the d-pad's four ways; a shot of each, judged here.
-Observation Observe(const std::string& stem, const PadProfile& profile, const Labels& labels)
+// One run: every key pressed and released in turn, every axis pushed to its minimum and maximum
+// and back to rest (axes 0 and 1 last), the d-pad's four ways before those two; a shot of each,
+// judged here, and one at the end.
+Observation Observe(const std::string& stem, const PadProfile& profile, const PadLabels& labels)
 {
     Observation seen;
     Scenario scenario;
@@ -171,41 +148,61 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
     scenario.padScript.push_back("profile " + stem);
     shot(FIRST_FRAME, "rest");
     int frame = FIRST_FRAME + 1;
-    for (int code : profile.keys) {
+    // Keys below BTN_MISC are no buttons on classic SDL 1.2: pressing them writes nothing there.
+    std::vector<int> buttons;
+    for (int code : profile.keys)
+        if (code >= BTN_MISC || HasQuirk(Quirk::CountsLowKeysAsButtons))
+            buttons.push_back(code);
+    for (int code : buttons) {
         at(frame, "evkey 0 " + std::to_string(code) + " 1");
         at(frame + 1, "evkey 0 " + std::to_string(code) + " 0");
         frame += 2;
     }
+    // The d-pad: the axes labelled so (a hat, or a pad's X and Y), else the first hat.
     std::vector<const PadAxis*> sticks;
-    const PadAxis* hatX = nullptr;
-    const PadAxis* hatY = nullptr;
+    const PadAxis* dpadX = nullptr;
+    const PadAxis* dpadY = nullptr;
     for (const PadAxis& axis : profile.axes) {
-        if (axis.code == ABS_HAT0X)
-            hatX = &axis;
-        else if (axis.code == ABS_HAT0Y)
-            hatY = &axis;
-        else if (!IsHatCode(axis.code))
+        const auto label = labels.axes.find(axis.code);
+        if (label != labels.axes.end() && IsDpad(label->second))
+            (dpadX == nullptr ? dpadX : dpadY) = &axis;
+        if (!IsHatCode(axis.code))
             sticks.push_back(&axis);
     }
-    for (const PadAxis* axis : sticks) {
+    if (dpadX == nullptr && PadAxisInfo(profile, ABS_HAT0X) != nullptr && PadAxisInfo(profile, ABS_HAT0Y) != nullptr) {
+        dpadX = PadAxisInfo(profile, ABS_HAT0X);
+        dpadY = PadAxisInfo(profile, ABS_HAT0Y);
+    }
+    // Each axis to its minimum, its maximum and back to rest, axes 0 and 1 last: one that rests
+    // at an end of its range (a pedal) keeps its arrow lit once moved.
+    auto push = [&](const PadAxis* axis) {
         const std::string code = std::to_string(axis->code);
-        at(frame, "evabs 0 " + code + " " + std::to_string(axis->maximum));
-        shot(frame, "max" + code);
-        at(frame + 1, "evabs 0 " + code + " " + std::to_string(axis->minimum));
-        shot(frame + 1, "min" + code);
+        at(frame, "evabs 0 " + code + " " + std::to_string(axis->minimum));
+        shot(frame, "min" + code);
+        at(frame + 1, "evabs 0 " + code + " " + std::to_string(axis->maximum));
+        shot(frame + 1, "max" + code);
         at(frame + 2, "evabs 0 " + code + " " + std::to_string(axis->rest));
         frame += 3;
-    }
+    };
+    const int arrowAxes = std::min<int>(2, static_cast<int>(sticks.size()));
+    for (std::size_t n = arrowAxes; n < sticks.size(); ++n)
+        push(sticks[n]);
     const int hatFrame = frame;
-    if (hatX != nullptr && hatY != nullptr) {
-        const std::pair<const PadAxis*, int> ways[4] = {{hatY, -1}, {hatX, 1}, {hatY, 1}, {hatX, -1}};
-        for (const auto& way : ways) {
-            at(frame, "evabs 0 " + std::to_string(way.first->code) + " " + std::to_string(way.second));
+    if (dpadX != nullptr && dpadY != nullptr) {
+        const std::pair<const PadAxis*, int> ways[4] = {
+            {dpadY, dpadY->minimum}, {dpadX, dpadX->maximum}, {dpadY, dpadY->maximum}, {dpadX, dpadX->minimum}};
+        for (const auto& [axis, value] : ways) {
+            at(frame, "evabs 0 " + std::to_string(axis->code) + " " + std::to_string(value));
             shot(frame, "hat" + std::to_string(frame));
-            at(frame + 1, "evabs 0 " + std::to_string(way.first->code) + " 0");
+            at(frame + 1, "evabs 0 " + std::to_string(axis->code) + " " + std::to_string(axis->rest));
             frame += 2;
         }
     }
+    const int hatEnd = frame;
+    for (int n = 0; n < arrowAxes; ++n)
+        push(sticks[n]);
+    shot(frame, "settled");
+    frame += 1;
     at(frame + 1, "quit");
 
     const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
@@ -227,15 +224,15 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
 
     // The keys go one at a time: a down line and an up line each, in order.
     std::size_t next = 6;
-    for (int code : profile.keys) {
+    for (int code : buttons) {
         if (next >= lines.size()) {
-            seen.problem = "no line for " + EvdevCodeName("BTN_", code) + "\n" + result.err;
+            seen.problem = "no line for " + EvdevCodeName(EV_KEY, code) + "\n" + result.err;
             return seen;
         }
         const std::string& down = lines[next];
         const std::string downTail = " down";
         if (down.size() < downTail.size() || down.compare(down.size() - downTail.size(), downTail.size(), downTail) != 0) {
-            seen.problem = "for " + EvdevCodeName("BTN_", code) + " the report says \"" + down + "\"";
+            seen.problem = "for " + EvdevCodeName(EV_KEY, code) + " the report says \"" + down + "\"";
             return seen;
         }
         const int button = std::stoi(down.substr(down.find("Button ") + 7));
@@ -251,7 +248,7 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
     std::vector<std::string> bullseyes(BULLSEYES, "-");
     for (const auto& [code, button] : seen.buttonOfKey) {
         if (button < BULLSEYES)
-            bullseyes[button] = LabelOf(labels.keys, "BTN_", code);
+            bullseyes[button] = LabelOf(labels.keys, EV_KEY, code);
     }
     for (int b = 0; b < BULLSEYES; ++b)
         seen.row.bullseyes += (b == 0 ? "" : ", ") + bullseyes[b];
@@ -263,7 +260,7 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
         const std::string atMin = arrowsOf("min" + code);
         seen.arrowsAtMax[axis->code] = atMax;
         seen.arrowsAtMin[axis->code] = atMin;
-        const std::string label = LabelOf(labels.axes, "ABS_", axis->code);
+        const std::string label = LabelOf(labels.axes, EV_ABS, axis->code);
         if (atMax == "right arrow" && atMin == "left arrow")
             horizontal = label;
         else if (atMax == "down arrow" && atMin == "up arrow")
@@ -274,16 +271,25 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
     seen.row.arrows = horizontal == vertical ? horizontal
                                              : "across " + horizontal + ", up and down " + vertical;
 
-    if (hatX == nullptr || hatY == nullptr) {
-        seen.row.dpad = "no hat";
+    std::string dpadButtons;
+    for (const auto& [code, button] : seen.buttonOfKey) {
+        const auto label = labels.keys.find(code);
+        if (label != labels.keys.end() && IsDpad(label->second))
+            dpadButtons += (dpadButtons.empty() ? "" : ", ") + std::to_string(button);
+    }
+    if (!dpadButtons.empty()) {
+        seen.row.dpad = "buttons " + dpadButtons + ": report lines";
+    } else if (dpadX == nullptr || dpadY == nullptr) {
+        seen.row.dpad = "no d-pad";
     } else {
         std::string shown;
-        for (int f = hatFrame; f < frame; f += 2) {
+        for (int f = hatFrame; f < hatEnd; f += 2) {
             const std::string arrows = arrowsOf("hat" + std::to_string(f));
             if (arrows != "no arrow")
                 shown += (shown.empty() ? "" : ", ") + arrows;
         }
-        seen.row.dpad = shown.empty() && !hatWrote ? "nothing (a hat)" : shown + (hatWrote ? " and report lines" : "");
+        const std::string nothing = IsHatCode(dpadX->code) ? "nothing (a hat)" : "nothing";
+        seen.row.dpad = shown.empty() && !hatWrote ? nothing : shown + (hatWrote ? " and report lines" : "");
     }
 
     const PadAxis* restX = PadAxisInfo(profile, PadAxisCode(profile, 0));
@@ -291,6 +297,8 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const La
     if (restX != nullptr)
         rest = std::to_string(restX->rest) + " of " + std::to_string(restX->minimum) + ".." +
                std::to_string(restX->maximum) + ": " + rest;
+    if (arrowsOf("settled") != arrowsOf("rest"))
+        rest += "; moved and back at rest: " + arrowsOf("settled");
     seen.row.rest = rest;
     return seen;
 }
@@ -380,14 +388,13 @@ class PadShows : public ::testing::TestWithParam<std::string> {};
 TEST_P(PadShows, AsTheReadmeAndManPageSay)
 {
     const std::string stem = GetParam();
-    std::string text;
-    ASSERT_TRUE(ReadFile(std::string(PADS_DIR) + "/" + stem + ".pad", text));
     PadProfile profile;
+    PadLabels labels;
     std::string error;
-    ASSERT_TRUE(ParsePadProfile(text, profile, error)) << error;
-
-    const Labels labels = ReadLabels(text);
-    ASSERT_FALSE(labels.title.empty()) << stem << ".pad has no title line";
+    ASSERT_TRUE(LoadPadProfile(PADS_DIR, stem, profile, error)) << error;
+    ASSERT_TRUE(ParsePadLabels(ReadFile(std::string(PADS_DIR) + "/" + stem + ".ini"), labels, error))
+        << stem << ".ini: " << error;
+    ASSERT_FALSE(labels.title.empty()) << stem << ".ini has no title";
     const std::string pad = labels.title + " (`" + stem + "`)";
     const Observation seen = Observe(stem, profile, labels);
     ASSERT_TRUE(seen.problem.empty()) << seen.problem;
@@ -395,13 +402,13 @@ TEST_P(PadShows, AsTheReadmeAndManPageSay)
     // Both drivers number buttons by code from BTN_JOYSTICK up, then the codes below it; axes by
     // code with the hats left out.
     for (const auto& [code, button] : seen.buttonOfKey)
-        EXPECT_EQ(PadButtonCode(profile, button), code) << EvdevCodeName("BTN_", code) << " became button " << button;
+        EXPECT_EQ(PadButtonCode(profile, button), code) << EvdevCodeName(EV_KEY, code) << " became button " << button;
     for (int n = 0; PadAxisCode(profile, n) >= 0; ++n) {
         const int code = PadAxisCode(profile, n);
         const std::string expectMax = n == 0 ? "right arrow" : n == 1 ? "down arrow" : "no arrow";
         const std::string expectMin = n == 0 ? "left arrow" : n == 1 ? "up arrow" : "no arrow";
-        EXPECT_EQ(seen.arrowsAtMax.at(code), expectMax) << EvdevCodeName("ABS_", code) << " at its maximum";
-        EXPECT_EQ(seen.arrowsAtMin.at(code), expectMin) << EvdevCodeName("ABS_", code) << " at its minimum";
+        EXPECT_EQ(seen.arrowsAtMax.at(code), expectMax) << EvdevCodeName(EV_ABS, code) << " at its maximum";
+        EXPECT_EQ(seen.arrowsAtMin.at(code), expectMin) << EvdevCodeName(EV_ABS, code) << " at its minimum";
     }
 
     std::string readme, page;

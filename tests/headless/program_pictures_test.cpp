@@ -16,7 +16,7 @@ const std::string ONE_PAD = std::string("pad 2 6 0 0 ") + PAD_NAME + "\n";
 
 // ---- pictures that can't be read: the line, status 1, nothing else ----
 
-enum class Breakage { Empty, Truncated, RandomBytes, Directory, Fifo, HugeStatedSize, WideStatedSize };
+enum class Breakage { Empty, Truncated, RandomBytes, Directory, Fifo, HugeStatedSize, WideStatedSize, WideGif, Bmp };
 
 struct BrokenCase {
     const char* name;
@@ -34,6 +34,9 @@ constexpr BrokenCase BROKEN_CASES[] = {
     // A valid PNG whose rows SDL_image 1.2 would address past 2 GiB (a crash under sdl12-compat).
     {"pad picture a 16383 x 43692 PNG (2.1 MB)", 0, Breakage::HugeStatedSize},
     {"arrow sheet a 4097 x 1 PNG, one past the size bound", 1, Breakage::WideStatedSize},
+    // Only PNG is read: SDL_image's other decoders have no size bound (this GIF crashed the program).
+    {"pad picture a 16384 x 1 GIF (35 bytes)", 0, Breakage::WideGif},
+    {"bullseye a 1 x 1 BMP", 2, Breakage::Bmp},
 };
 
 // Writes at `path` what stands in the picture's place: a file, a folder or a FIFO.
@@ -65,6 +68,16 @@ bool Break(const std::string& picture, const std::string& path, Breakage breakag
         const std::vector<std::uint8_t> png =
             breakage == Breakage::HugeStatedSize ? EncodeBlackPng(16383, 43692) : EncodeBlackPng(4097, 1);
         return WriteFile(path, std::string(png.begin(), png.end()));
+    }
+    case Breakage::WideGif:
+        return WriteFile(path, WideGif());
+    case Breakage::Bmp: {
+        // 'BM', file size 58, pixels at 54; a 40-byte info header: 1 x 1, one plane, 24 bits, one
+        // magenta pixel padded to 4 bytes.
+        static const unsigned char BMP[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
+                                            0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0b,
+                                            0, 0, 0x13, 0x0b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 0};
+        return WriteFile(path, std::string(reinterpret_cast<const char*>(BMP), sizeof BMP));
     }
     }
     return false;

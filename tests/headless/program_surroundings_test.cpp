@@ -171,12 +171,19 @@ const ScenarioStep FLOOD_STARTED{"wait", "Number of Balls: 0"};
 struct ChannelCase {
     const char* name;
     ErrChannel channel;
+    int holdMs = 500;   // how long the reader stalls once the channel is full
 };
 
 const ChannelCase CHANNELS[] = {
     {"pipe", ErrChannel::Pipe},
     {"socket", ErrChannel::Socket},
     {"terminal", ErrChannel::Terminal},
+    // As a terminal emulator leaves it: each '\n' takes two bytes of room, more than poll promised.
+    {"cooked_terminal", ErrChannel::CookedTerminal},
+    // Whole messages: the lines that wait must go out a few at a time, each message whole lines.
+    // Held 3 s, the flood's waiting lines outgrow the largest message a socket takes (~208 KiB).
+    {"datagram_socket", ErrChannel::Datagram, 3000},
+    {"seqpacket_socket", ErrChannel::SeqPacket, 3000},
 };
 
 void PrintTo(const ChannelCase& c, std::ostream* os)
@@ -199,7 +206,7 @@ TEST_P(StalledReader, KeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
                      why = "the loop stopped when the channel filled";
                      if (!Sync(running, 5))
                          return false;
-                     usleep(500 * 1000);
+                     usleep(static_cast<useconds_t>(GetParam().holdMs) * 1000);
                      if (!Sync(running, 5))
                          return false;
                      framesHeld = LastFrame(running) - framesAtFull;
@@ -299,7 +306,8 @@ TEST(ReportReader, SignalsEndTheRunInOrderWhileTheReaderStalls)
         EXPECT_EQ(FailureText(outcome), "");
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.signal, 0);
-        EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+        // A reader that took nothing for the exit's second lost what waited, and the status says so.
+        EXPECT_EQ(result.exitStatus, c.readerReturns ? 0 : EXIT_REPORT_LOST) << Summary(result);
         EXPECT_LT(seconds, 2.5) << "the exit waited too long for the reader";
         EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
         const FloodCheck check = CheckFlood(result.err);
@@ -314,6 +322,111 @@ TEST(ReportReader, SignalsEndTheRunInOrderWhileTheReaderStalls)
                           std::to_string(check.lines) + " of " + std::to_string(ButtonEvents(result.trace)) +
                           " button lines written");
     }
+}
+
+// A reader that keeps taking lines at exit gets all of them, however slowly it reads and however
+// long the program is stopped meanwhile; only the time the reader takes nothing counts.
+TEST(ReportReader, ReaderStillReadingAtExitGetsEveryLine)
+{
+    struct ExitCase {
+        const char* name;
+        bool stopDuringDrain;   // SIGSTOP for 1.5 s once the program is in its exit drain
+        std::size_t bytes;      // then read this much at a time
+        int pauseMs;            // with this pause between reads
+    };
+    for (const ExitCase& c : {ExitCase{"slow reader: 1 KiB every 40 ms", false, 1024, 20},
+                              ExitCase{"stopped 1.5 s in the exit drain", true, 65536, 1}}) {
+        SCOPED_TRACE(c.name);
+        Scenario run = FloodRun("reader-at-exit");
+        run.steps = {FLOOD_STARTED, HoldUntilFull(), Call("a while held", [](RunningProgram& running, std::string& why) {
+                         usleep(300 * 1000);
+                         why = "the loop stopped while held";
+                         return Sync(running, 5);
+                     }),
+                     {"send", "quit"},
+                     Call("read at exit", [&](RunningProgram& running, std::string& why) {
+                         usleep(300 * 1000);
+                         if (c.stopDuringDrain) {
+                             kill(running.pid, SIGSTOP);
+                             usleep(1500 * 1000);
+                             kill(running.pid, SIGCONT);
+                             usleep(200 * 1000);
+                         }
+                         why = "the report did not end in time";
+                         return ReadReportSlowly(running, c.bytes, c.pauseMs, 60);
+                     })};
+        run.timeoutSeconds = 70;
+        const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+        const RunResult& result = outcome.result;
+        EXPECT_EQ(FailureText(outcome), "");
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+        EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+        const FloodCheck check = CheckFlood(result.err);
+        EXPECT_EQ(check.problem, "");
+        EXPECT_EQ(check.notices, 0);
+        EXPECT_EQ(check.lines, ButtonEvents(result.trace)) << "lines waiting at exit were lost";
+        RecordOutcome("surroundings", std::string("report reader at exit: ") + c.name,
+                      Summary(result) + ", " + std::to_string(check.lines) + " of " +
+                          std::to_string(ButtonEvents(result.trace)) + " button lines written");
+    }
+}
+
+// ---- a report that can't be written ----
+
+// The flood with standard error sent where the wrapper's `redirect` says; the wrapper ends with
+// the program's own status.
+ScenarioOutcome RunWithReportRedirected(const std::string& name, const std::string& wrapperBody, ScratchDir& scratch)
+{
+    Scenario run = FloodRun(name, {"PADWATCH=" + PadwatchExecutable(), "REPORT_DIR=" + scratch.path + "/full"});
+    run.steps = {Call("a while", [](RunningProgram& running, std::string& why) {
+                     usleep(300 * 1000);
+                     why = "the loop stopped";
+                     return Sync(running, 10);
+                 }),
+                 {"send", "quit"}};
+    run.timeoutSeconds = 20;
+    run.executable = scratch.path + "/redirected.sh";
+    EXPECT_TRUE(WriteFile(run.executable, "#!/bin/sh\n" + wrapperBody));
+    EXPECT_EQ(chmod(run.executable.c_str(), 0700), 0);
+    EXPECT_EQ(mkdir((scratch.path + "/full").c_str(), 0700), 0);
+    return RunScenario(run, ScenarioDriver::Dummy);
+}
+
+TEST(ReportWriteFails, ToDevFullEndsWithTheLostReportStatus)
+{
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const ScenarioOutcome outcome = RunWithReportRedirected("dev-full", "exec \"$PADWATCH\" 2>/dev/full\n", scratch);
+    const RunResult& result = outcome.result;
+    EXPECT_EQ(FailureText(outcome), "");
+    EXPECT_EQ(result.exitStatus, EXIT_REPORT_LOST) << Summary(result);
+    EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+    RecordOutcome("surroundings", "report written to /dev/full", Summary(result));
+}
+
+// A 4 KiB file system in a mount namespace of the run's own; the report file is shown afterwards.
+TEST(ReportWriteFails, OnAFullFileSystemEndsWithTheLostReportStatus)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting the small file system needs root";
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const ScenarioOutcome outcome = RunWithReportRedirected(
+        "full-file-system",
+        "exec unshare --mount --propagation private sh -c '"
+        "mount -t tmpfs -o size=4k none \"$REPORT_DIR\" || exit 97\n"
+        "\"$PADWATCH\" 2>\"$REPORT_DIR/report\"; status=$?\n"
+        "cat \"$REPORT_DIR/report\" >&2; exit $status'\n",
+        scratch);
+    const RunResult& result = outcome.result;
+    EXPECT_EQ(FailureText(outcome), "");
+    ASSERT_NE(result.exitStatus, 97) << "the small file system could not be mounted";
+    EXPECT_EQ(result.exitStatus, EXIT_REPORT_LOST) << Summary(result);
+    EXPECT_EQ(result.err.size(), 4096U) << "the report should fill the file system";
+    EXPECT_EQ(result.err.compare(0, FloodHeader().size(), FloodHeader()), 0) << result.err.substr(0, 300);
+    EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+    RecordOutcome("surroundings", "report written to a file on a full file system", Summary(result));
 }
 
 // ---- a reader that goes away ----
@@ -376,7 +489,8 @@ struct DisplayCase {
 const DisplayCase DISPLAY_CASES[] = {
     {"dead display", false, false, 0, nullptr, false},
     {"bad XAUTHORITY", true, true, 0, nullptr, false},
-    {"7 descriptors (ulimit -n 7)", true, false, 7, nullptr, false},
+    // Three streams, the report's own description of standard error, and four more.
+    {"8 descriptors (ulimit -n 8)", true, false, 8, nullptr, false},
     // A driver the user names is used as asked.
     {"dead display, dummy named", false, false, 0, "dummy", true},
     {"dead display, offscreen named", false, false, 0, "offscreen", true, true},

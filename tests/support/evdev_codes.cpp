@@ -1,31 +1,15 @@
 #include "evdev_codes.h"
 
+#include <libevdev/libevdev.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-namespace {
-
-struct CodeName {
-    const char* name;
-    int code;
-};
-
-constexpr CodeName CODE_NAMES[] = {
-#include "evdev_code_names.inc"
-};
-
-bool HasPrefix(const char* name, const char* prefix)
+bool EvdevCode(const std::string& word, int type, int& code)
 {
-    return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
-}
-
-}  // namespace
-
-bool EvdevCode(const std::string& word, const char* const* prefixes, int max, int& code)
-{
-    if (word.empty())
+    const int max = libevdev_event_type_get_max(static_cast<unsigned>(type));
+    if (word.empty() || max < 0)
         return false;
     if (word[0] >= '0' && word[0] <= '9') {
         errno = 0;
@@ -36,24 +20,17 @@ bool EvdevCode(const std::string& word, const char* const* prefixes, int max, in
         code = static_cast<int>(value);
         return true;
     }
-    for (const char* const* prefix = prefixes; *prefix != nullptr; ++prefix) {
-        if (!HasPrefix(word.c_str(), *prefix))
-            continue;
-        for (const CodeName& entry : CODE_NAMES) {
-            if (word == entry.name && entry.code <= max) {
-                code = entry.code;
-                return true;
-            }
-        }
-    }
-    return false;
+    const int named = libevdev_event_code_from_name(static_cast<unsigned>(type), word.c_str());
+    if (named < 0)
+        return false;
+    code = named;
+    return true;
 }
 
-std::string EvdevCodeName(const char* prefix, int code)
+std::string EvdevCodeName(int type, int code)
 {
-    for (const CodeName& entry : CODE_NAMES)
-        if (entry.code == code && HasPrefix(entry.name, prefix))
-            return entry.name;
+    if (const char* name = libevdev_event_code_get_name(static_cast<unsigned>(type), static_cast<unsigned>(code)))
+        return name;
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(code));
     return hex;

@@ -2,11 +2,11 @@
 
 #include <string>
 
-// The kernel's input code names (<linux/input-event-codes.h>, FF_ from <linux/input.h>).
+// The kernel's input code names, as libevdev knows them.
 
-// The number of a name with one of the prefixes (a null-ended list, say {"KEY_", "BTN_", nullptr}), or a
-// plain number (decimal or 0x hex); false when neither, or outside 0..max.
-bool EvdevCode(const std::string& word, const char* const* prefixes, int max, int& code);
+// The code of a name of the type's codes (KEY_ or BTN_ for EV_KEY, ABS_ for EV_ABS, ...), or of a
+// plain number (decimal or 0x hex) in the type's range; false when neither.
+bool EvdevCode(const std::string& word, int type, int& code);
 
-// The first name with the prefix for code ("BTN_SOUTH" for 0x130 with "BTN_"), or the number in hex.
-std::string EvdevCodeName(const char* prefix, int code);
+// The code's name ("BTN_SOUTH" for EV_KEY 0x130), or the number in hex when it has none.
+std::string EvdevCodeName(int type, int code);

@@ -71,3 +71,13 @@ bool ComposeExpectedView(const ViewFlags& flags, RgbaPicture& view, const std::s
     view = ComposeView(pictures, flags);
     return true;
 }
+
+RgbaPicture ScaleView(const RgbaPicture& view, int scale)
+{
+    RgbaPicture scaled = MakePicture(view.width * scale, view.height * scale, 0, 0, 0);
+    for (int y = 0; y < scaled.height; ++y) {
+        for (int x = 0; x < scaled.width; ++x)
+            SetColour(scaled, x, y, ColourAt(view, x / scale, y / scale));
+    }
+    return scaled;
+}

@@ -28,4 +28,6 @@ void DrawFrame(RgbaPicture& window, const ViewPictures& pictures, const ViewFlag
 
 // The window from its start: black 293 x 196, the pad picture keyed, then one frame.
 RgbaPicture ComposeView(const ViewPictures& pictures, const ViewFlags& flags);
+// The view in a window `scale` times its size: each of its pixels a scale x scale block.
+RgbaPicture ScaleView(const RgbaPicture& view, int scale);
 bool ComposeExpectedView(const ViewFlags& flags, RgbaPicture& view, const std::string& pictureDir);

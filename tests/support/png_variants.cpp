@@ -115,3 +115,14 @@ std::vector<std::uint8_t> EncodeBlackPng(std::uint32_t width, std::uint32_t heig
     png_destroy_write_struct(&png, &info);
     return out;
 }
+
+std::string WideGif()
+{
+    // Header and logical screen (16384 x 1, no colour table), one image of the same size, an LZW
+    // minimum code size, one data block, the block terminator and the trailer.
+    static const unsigned char GIF[] = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x40, 0x01, 0x00, 0x00, 0x00,
+                                        0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x01, 0x00, 0x00,
+                                        0x02, 0x08, 0x4c, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                        0x3b};
+    return std::string(reinterpret_cast<const char*>(GIF), sizeof GIF);
+}

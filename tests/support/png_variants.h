@@ -17,6 +17,9 @@ std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb
 const char* PngKindName(PngKind kind);
 
 
+// A 35-byte GIF that states 16384 x 1 pixels: SDL_image 1.2's GIF loader crashes on it.
+std::string WideGif();
+
 // A black 8-bit RGB PNG of any stated size, written row by row at the highest compression, so a
 // picture of billions of pixels takes a few MB (16383 x 43692: 2.1 MB, a few seconds).
 std::vector<std::uint8_t> EncodeBlackPng(std::uint32_t width, std::uint32_t height);

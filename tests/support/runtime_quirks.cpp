@@ -40,7 +40,7 @@ const QuirkEntry QUIRKS[] = {
     {Quirk::HasOffscreenVideo, true, false, false, "has-offscreen-video",
      "SDL2 has an offscreen video driver; classic SDL 1.2 has none"},
     {Quirk::InitFailsOnFewDescriptors, false, true, false, "init-fails-on-few-descriptors",
-     "with 7 descriptors classic's SDL_Init itself fails; sdl12-compat's starts and finds no display"},
+     "with 8 descriptors classic's SDL_Init itself fails; sdl12-compat's starts and finds no display"},
     {Quirk::CountsLowKeysAsButtons, true, false, false, "counts-low-keys-as-buttons",
      "SDL2's Linux driver takes keys below BTN_MISC as buttons too; classic SDL 1.2 only BTN_MISC and up"},
     {Quirk::ScalesAxesToHalfUnits, true, false, false, "scales-axes-to-half-units",
@@ -49,6 +49,9 @@ const QuirkEntry QUIRKS[] = {
     {Quirk::KeepsVideoSurfaceOnVideoReinit, true, false, false, "keeps-video-surface-on-video-reinit",
      "sdl12-compat 1.2.68 (Debian 13) keeps the video surface and its window when video is shut down "
      "and started again on its own; 1.2.60 (Debian 12) and classic SDL 1.2 drop them", 68},
+    {Quirk::ScalesWindow, true, false, true, "scales-window",
+     "sdl12-compat shows the surface in a window SDL12COMPAT_WINDOW_SCALING times its size; classic "
+     "SDL 1.2 can't scale and ignores the program's setting"},
 };
 
 // A quirk without its row would read as absent on both libraries; that is a slip in the table.

@@ -20,10 +20,11 @@ enum class Quirk {
     HonoursFlatOnlyWhenAsked,     // an axis's flat is taken off only with SDL_LINUX_JOYSTICK_DEADZONES=1
     QueueHolds128Events,          // the event queue takes 128 events before it drops (else 127)
     HasOffscreenVideo,            // an "offscreen" video driver exists
-    InitFailsOnFewDescriptors,    // with 7 descriptors, SDL_Init itself fails
+    InitFailsOnFewDescriptors,    // with 8 descriptors, SDL_Init itself fails
     CountsLowKeysAsButtons,       // keys below BTN_MISC (KEY_MENU, ...) are joystick buttons
     ScalesAxesToHalfUnits,        // an axis's centre and flat edges worked out to the half unit
     KeepsVideoSurfaceOnVideoReinit,   // SDL_QuitSubSystem + SDL_InitSubSystem of video keep the surface
+    ScalesWindow,                 // SDL12COMPAT_WINDOW_SCALING shows the surface in a window k times its size
 };
 
 bool HasQuirk(Quirk quirk, SdlRuntime runtime, bool onX11);

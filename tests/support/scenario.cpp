@@ -127,6 +127,17 @@ bool ParseScenario(const std::string& text, const std::string& name, SdlRuntime 
                     return fail("closed takes descriptors 0, 1 and 2");
                 scenario.closedStreams.push_back(stream - '0');
             }
+        } else if (verb == "scale") {
+            try {
+                std::size_t used = 0;
+                scenario.windowScale = std::stoi(rest, &used);
+                if (used != rest.size() || scenario.windowScale < 1)
+                    return fail("scale takes one whole factor");
+            } catch (const std::exception&) {
+                return fail("scale takes one whole factor");
+            }
+        } else if (verb == "xresource" && !rest.empty()) {
+            scenario.xResources += rest + "\n";
         } else if (verb == "exit") {
             try {
                 std::size_t used = 0;

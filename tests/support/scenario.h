@@ -40,6 +40,8 @@ struct Scenario {
     bool launcher = false;
     bool preload = true;                  // false: no virtual pads, nothing of the kit in the process
     std::vector<int> closedStreams;       // descriptors (0, 1, 2) closed when the program starts
+    int windowScale = 1;                  // x11: the window shows each surface pixel as a k x k block
+    std::string xResources;               // x11: the X server's RESOURCE_MANAGER, as xrdb would load it
     std::vector<ScenarioStep> steps;
     int exitStatus = 0;
     std::vector<std::string> transcript;  // standard error, line for line

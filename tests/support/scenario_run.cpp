@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 constexpr const char* WINDOW_CLASS = "padwatch";
 constexpr const char* OTHER_WINDOW_CLASS = "XLogo";
 constexpr int WINDOW_TIMEOUT_MS = 15000;
+constexpr const char* SCREEN = "640x480x24";
+// Room for a window three times 293 x 196.
+constexpr const char* SCALED_SCREEN = "1024x768x24";
 constexpr double LINE_TIMEOUT_S = 15;
 constexpr double EXIT_TIMEOUT_S = 20;
 constexpr double RUN_TIMEOUT_S = 90;
@@ -183,8 +186,9 @@ bool SurfaceShows(Play& play, const std::string& marks, const RgbaPicture& expec
     return PictureMatches(play, "the display surface", marks, surface, expected, stem);
 }
 
-bool WindowShows(Play& play, const std::string& marks, const RgbaPicture& expected)
+bool WindowShows(Play& play, const std::string& marks, const RgbaPicture& surfaceView)
 {
+    const RgbaPicture expected = ScaleView(surfaceView, play.scenario.windowScale);
     // The frame is drawn by now; give SDL's presentation a moment, then allow it a little longer.
     std::this_thread::sleep_for(std::chrono::milliseconds(LOOK_SETTLE_MS));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOOK_TIMEOUT_MS);
@@ -337,10 +341,18 @@ bool Setup(Play& play, const std::string& scratchDir, RunSpec& setup)
     setup.executable = scenario.executable;
     if (play.driver == ScenarioDriver::X11) {
         std::string error;
-        if (!StartXServer(play.server, error, "640x480x24", scenario.xServerOptions)) {
+        // XGetImage reads only a window that lies wholly on the screen.
+        const char* screen = scenario.windowScale > 1 ? SCALED_SCREEN : SCREEN;
+        if (!StartXServer(play.server, error, screen, scenario.xServerOptions)) {
             std::fprintf(stderr, "Xvfb refused once (%s); trying again\n", error.c_str());
-            if (!StartXServer(play.server, error, "640x480x24", scenario.xServerOptions))
+            if (!StartXServer(play.server, error, screen, scenario.xServerOptions))
                 return Fail(play, error);
+        }
+        if (!scenario.xResources.empty()) {
+            const ToolResult loaded = RunXTool(play.server.display, {"xprop", "-root", "-f", "RESOURCE_MANAGER", "8s",
+                                                                     "-set", "RESOURCE_MANAGER", scenario.xResources});
+            if (loaded.status != 0)
+                return Fail(play, "xprop could not set the X resources: " + loaded.err);
         }
         setup.headless = false;
         setup.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", play.server.display}};

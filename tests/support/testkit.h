@@ -54,6 +54,11 @@ std::string CountLine(int count);                     // "Joysticks:  <count>"
 std::string OpenedLines(int index, const std::string& name, int axes, int buttons, int balls);   // five lines
 std::string FailureLine(int index);                   // "Couldn't open joystick <index>"
 std::string ButtonLine(int stick, int button, bool down);
+// "Lost <count> lines of the report: its reader took nothing for 1000 ms."
+std::string LostLine(long count);
+
+// The status of a run that would have ended with 0 but lost report lines.
+constexpr int EXIT_REPORT_LOST = 3;
 
 // Text split at '\n'; a last line without '\n' is kept.
 std::vector<std::string> Lines(const std::string& text);
@@ -113,6 +118,8 @@ struct RunningProgram {
     std::string tracePath;
     int syncCounter = 0;
     bool holdErr = false;     // HoldReport
+    bool crlf = false;        // standard error is a cooked terminal: its "\r\n" is read as '\n'
+    bool noEnd = false;       // standard error is a datagram socket, which never reads as ended
     bool exited = false;
     RunResult result;
 };
@@ -135,6 +142,11 @@ void HoldReport(RunningProgram& running, bool hold);
 // While held: waits until the report pipe is full (over half full and no longer filling for 0.3 s
 // while the program writes), so its next lines can't go out; false when it doesn't fill in time.
 bool WaitForFullReport(RunningProgram& running, double timeoutSeconds = 20);
+
+// Reads standard error as a slow reader does, at most `bytes` at a time with `pauseMs` between
+// reads, until it ends (the program has gone and everything it wrote is read); false when that
+// takes longer than `seconds`.
+bool ReadReportSlowly(RunningProgram& running, std::size_t bytes, int pauseMs, double seconds);
 
 // Closes the kit's end of standard error for good, as `| head -1` does once it has its line.
 void CloseReport(RunningProgram& running);

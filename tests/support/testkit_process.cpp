@@ -165,6 +165,10 @@ bool OpenErrChannel(ErrChannel channel, int ends[2])
         return pipe2(ends, O_CLOEXEC) == 0;
     if (channel == ErrChannel::Socket)
         return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
+    if (channel == ErrChannel::Datagram)
+        return socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) == 0;
+    if (channel == ErrChannel::SeqPacket)
+        return socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0;
     ends[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (ends[0] < 0)
         return false;
@@ -177,8 +181,10 @@ bool OpenErrChannel(ErrChannel channel, int ends[2])
             close(ends[1]);
         return false;
     }
-    cfmakeraw(&raw);
-    tcsetattr(ends[1], TCSANOW, &raw);
+    if (channel == ErrChannel::Terminal) {
+        cfmakeraw(&raw);
+        tcsetattr(ends[1], TCSANOW, &raw);
+    }
     return true;
 }
 

@@ -35,8 +35,10 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
 pid_t StartChild(const ChildSpec& child);
 
 // What a child's standard error is joined to: a pipe, a Unix stream socket (as a journal takes
-// it) or a pseudo-terminal in raw mode (bytes pass unchanged).
-enum class ErrChannel { Pipe, Socket, Terminal };
+// it), a pseudo-terminal in raw mode (bytes pass unchanged) or in the mode a terminal emulator
+// leaves it (output post-processing on: '\n' goes out as "\r\n"), a Unix datagram or seqpacket
+// socket (whole messages).
+enum class ErrChannel { Pipe, Socket, Terminal, CookedTerminal, Datagram, SeqPacket };
 
 // StartChild with its standard output on a fresh pipe and its standard error on a fresh channel,
 // whose reading ends come back in outRead and errRead (-1 with the pid -1 when it can't).

@@ -1,6 +1,7 @@
 #include "testkit.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -73,7 +74,8 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
     // Never inherit another run's settings, nor the user's for SDL.
     std::vector<std::string> unset = setup.unset;
     for (const char* name : {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION",
-                             "SDL_LINUX_JOYSTICK_DEADZONES"})
+                             "SDL_LINUX_JOYSTICK_DEADZONES", "SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD",
+                             "GDK_SCALE", "QT_SCALE_FACTOR"})
         unset.push_back(name);
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));
@@ -91,6 +93,17 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
     return EnvironmentWith(kept, unset);
 }
 
+// What a cooked terminal wrote as "\r\n" since `before` becomes '\n' again.
+void UncookNewLines(RunningProgram& running, std::size_t before)
+{
+    if (!running.crlf || running.err.size() == before)
+        return;
+    // A '\r' read last time may stand before this time's '\n'.
+    std::size_t at = before > 0 ? before - 1 : 0;
+    while ((at = running.err.find("\r\n", at)) != std::string::npos)
+        running.err.erase(at, 1);
+}
+
 // Reads whatever the pipes hold now; closes a pipe at its end.
 void Drain(RunningProgram& running, int waitMs)
 {
@@ -102,7 +115,9 @@ void Drain(RunningProgram& running, int waitMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
         return;
     }
+    const std::size_t before = running.err.size();
     DrainStreams(streams, 2, waitMs);
+    UncookNewLines(running, before);
 }
 
 // Reaps the child if it has ended; true once it has.
@@ -122,8 +137,15 @@ bool Reap(RunningProgram& running)
 void Finish(RunningProgram& running)
 {
     running.holdErr = false;
-    for (int spins = 0; (running.errPipe >= 0 || running.outPipe >= 0) && spins < 100; ++spins)
+    for (int spins = 0; (running.errPipe >= 0 || running.outPipe >= 0) && spins < 100; ++spins) {
+        const std::size_t before = running.err.size();
         Drain(running, POLL_SLICE_MS);
+        // The program has gone: a datagram socket that holds nothing more is read to its end.
+        if (running.noEnd && running.exited && running.err.size() == before && running.outPipe < 0) {
+            close(running.errPipe);
+            running.errPipe = -1;
+        }
+    }
     if (running.controlFd >= 0)
         close(running.controlFd);
     running.controlFd = -1;
@@ -253,6 +275,8 @@ bool StartProgram(const RunSpec& setup, RunningProgram& running)
         return false;
     }
     running.pid = pid;
+    running.crlf = setup.errChannel == ErrChannel::CookedTerminal;
+    running.noEnd = setup.errChannel == ErrChannel::Datagram;
     running.errPipe = errRead;
     running.outPipe = outRead;
     fcntl(running.errPipe, F_SETFL, O_NONBLOCK);
@@ -323,6 +347,33 @@ bool WaitForFullReport(RunningProgram& running, double timeoutSeconds)
         Drain(running, MsUntil(deadline));
     }
     return false;
+}
+
+bool ReadReportSlowly(RunningProgram& running, std::size_t bytes, int pauseMs, double seconds)
+{
+    running.holdErr = false;
+    std::vector<char> chunk(bytes);
+    const auto deadline = After(seconds);
+    while (running.errPipe >= 0) {
+        if (Clock::now() >= deadline)
+            return false;
+        pollfd ready = {running.errPipe, POLLIN, 0};
+        if (poll(&ready, 1, pauseMs) > 0) {
+            const ssize_t got = read(running.errPipe, chunk.data(), chunk.size());
+            if (got > 0) {
+                const std::size_t before = running.err.size();
+                running.err.append(chunk.data(), static_cast<std::size_t>(got));
+                UncookNewLines(running, before);
+            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                close(running.errPipe);
+                running.errPipe = -1;
+                break;
+            }
+        }
+        Reap(running);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    return true;
 }
 
 void CloseReport(RunningProgram& running)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <utility>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +168,7 @@ struct Bits {
     unsigned long key[KEY_CNT / (8 * sizeof(long)) + 1] = {};
     unsigned long abs[ABS_CNT / (8 * sizeof(long)) + 1] = {};
     unsigned long rel[REL_CNT / (8 * sizeof(long)) + 1] = {};
+    unsigned long msc[MSC_CNT / (8 * sizeof(long)) + 1] = {};
     unsigned long ff[FF_CNT / (8 * sizeof(long)) + 1] = {};
     unsigned long prop[INPUT_PROP_CNT / (8 * sizeof(long)) + 1] = {};
     unsigned long none[KEY_CNT / (8 * sizeof(long)) + 1] = {};
@@ -175,20 +177,27 @@ struct Bits {
 void Capabilities(const PadProfile& profile, Bits& bits)
 {
     SetBit(bits.ev, EV_SYN, true);
+    for (int type : profile.types)
+        SetBit(bits.ev, type, true);
     for (int code : profile.keys)
         SetBit(bits.key, code, true);
     for (const PadAxis& axis : profile.axes)
         SetBit(bits.abs, axis.code, true);
     for (int code : profile.rel)
         SetBit(bits.rel, code, true);
+    for (int code : profile.msc)
+        SetBit(bits.msc, code, true);
     for (int code : profile.ff)
         SetBit(bits.ff, code, true);
     for (int code : profile.props)
         SetBit(bits.prop, code, true);
-    SetBit(bits.ev, EV_KEY, !profile.keys.empty());
-    SetBit(bits.ev, EV_ABS, !profile.axes.empty());
-    SetBit(bits.ev, EV_REL, !profile.rel.empty());
-    SetBit(bits.ev, EV_FF, !profile.ff.empty());
+    // The lists imply their types; a description may also name a type without codes.
+    const std::pair<int, bool> implied[] = {{EV_KEY, !profile.keys.empty()}, {EV_ABS, !profile.axes.empty()},
+                                            {EV_REL, !profile.rel.empty()}, {EV_MSC, !profile.msc.empty()},
+                                            {EV_FF, !profile.ff.empty()}};
+    for (const auto& [type, present] : implied)
+        if (present)
+            SetBit(bits.ev, type, true);
 }
 
 int GetBits(const Pad& pad, int type, void* out, unsigned size)
@@ -200,7 +209,7 @@ int GetBits(const Pad& pad, int type, void* out, unsigned size)
     case EV_KEY: return CopyBits(bits.key, KEY_MAX, out, size);
     case EV_REL: return CopyBits(bits.rel, REL_MAX, out, size);
     case EV_ABS: return CopyBits(bits.abs, ABS_MAX, out, size);
-    case EV_MSC: return CopyBits(bits.none, MSC_MAX, out, size);
+    case EV_MSC: return CopyBits(bits.msc, MSC_MAX, out, size);
     case EV_LED: return CopyBits(bits.none, LED_MAX, out, size);
     case EV_SND: return CopyBits(bits.none, SND_MAX, out, size);
     case EV_FF: return CopyBits(bits.ff, FF_MAX, out, size);

@@ -298,12 +298,8 @@ void PlugPads()
             if (!PlainPadProfile(pad.axes, pad.buttons, pad.hats, pad.balls, pad.name, profile, error))
                 Die("pad '" + pad.name + "': " + error);
         } else {
-            const std::string path = PadsFolder() + "/" + pad.profile + ".pad";
-            std::string text;
-            if (!ReadFile(path, text))
-                Die("can't read profile " + path);
-            if (!ParsePadProfile(text, profile, error))
-                Die(path + ": " + error);
+            if (!LoadPadProfile(PadsFolder(), pad.profile, profile, error))
+                Die(error);
             if (!pad.name.empty())
                 profile.name = pad.name;
         }

@@ -1,9 +1,13 @@
 #include "vpad_profile.h"
 
+#include <evemu.h>
+#include <glib.h>
 #include <linux/input.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 #include "evdev_codes.h"
@@ -14,12 +18,6 @@ namespace {
 constexpr int PLAIN_AXIS_MIN = -32768;
 constexpr int PLAIN_AXIS_MAX = 32767;
 constexpr int HAT_COUNT = 4;
-
-constexpr const char* KEY_PREFIXES[] = {"KEY_", "BTN_", nullptr};
-constexpr const char* ABS_PREFIXES[] = {"ABS_", nullptr};
-constexpr const char* REL_PREFIXES[] = {"REL_", nullptr};
-constexpr const char* FF_PREFIXES[] = {"FF_", nullptr};
-constexpr const char* PROP_PREFIXES[] = {"INPUT_PROP_", nullptr};
 
 bool Fail(std::string& error, const std::string& why)
 {
@@ -32,100 +30,198 @@ bool IsHatCode(int code)
     return code >= ABS_HAT0X && code <= ABS_HAT3Y;
 }
 
-bool ToInt(const std::string& word, long low, long high, int& out)
+bool ReadWhole(const std::string& path, std::string& text)
 {
-    long value = 0;
-    if (!VpadNumber(word, low, high, value, 0))
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
         return false;
-    out = static_cast<int>(value);
-    return true;
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    text = whole.str();
+    return !in.bad();
 }
 
-bool AddCodes(const std::vector<std::string>& words, const char* const* prefixes, int max, std::vector<int>& codes)
+// A GLib key file, freed when it goes out of scope.
+struct KeyFile {
+    GKeyFile* file = g_key_file_new();
+    ~KeyFile() { g_key_file_free(file); }
+    KeyFile() = default;
+    KeyFile(const KeyFile&) = delete;
+    KeyFile& operator=(const KeyFile&) = delete;
+};
+
+bool LoadKeyFile(const std::string& text, KeyFile& keys, std::string& error)
 {
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        int code = 0;
-        if (!EvdevCode(words[i], prefixes, max, code))
-            return false;
-        codes.push_back(code);
+    GError* failure = nullptr;
+    if (g_key_file_load_from_data(keys.file, text.data(), text.size(), G_KEY_FILE_NONE, &failure))
+        return true;
+    error = failure->message;
+    g_error_free(failure);
+    return false;
+}
+
+// Each key of the group in turn; false as soon as visit is.
+template <typename Visit>
+bool EachKey(KeyFile& keys, const char* group, Visit visit)
+{
+    if (!g_key_file_has_group(keys.file, group))
+        return true;
+    gsize count = 0;
+    gchar** names = g_key_file_get_keys(keys.file, group, &count, nullptr);
+    bool good = true;
+    for (gsize i = 0; good && i < count; ++i) {
+        gchar* value = g_key_file_get_string(keys.file, group, names[i], nullptr);
+        good = visit(std::string(names[i]), value != nullptr ? std::string(value) : std::string());
+        g_free(value);
     }
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-    return words.size() > 1;
+    g_strfreev(names);
+    return good;
 }
 
-bool ParseAxis(const std::vector<std::string>& words, PadProfile& profile)
+bool OnlyGroups(KeyFile& keys, std::initializer_list<std::string> known, std::string& error)
 {
-    PadAxis axis;
-    if (words.size() != 8 || !EvdevCode(words[1], ABS_PREFIXES, ABS_MAX, axis.code) ||
-        !ToInt(words[2], INT_MIN, INT_MAX, axis.minimum) || !ToInt(words[3], INT_MIN, INT_MAX, axis.maximum) ||
-        !ToInt(words[4], 0, INT_MAX, axis.fuzz) || !ToInt(words[5], 0, INT_MAX, axis.flat) ||
-        !ToInt(words[6], 0, INT_MAX, axis.resolution) || !ToInt(words[7], INT_MIN, INT_MAX, axis.rest))
-        return false;
-    if (axis.minimum > axis.maximum || axis.rest < axis.minimum || axis.rest > axis.maximum)
-        return false;
-    for (const PadAxis& other : profile.axes)
-        if (other.code == axis.code)
-            return false;
-    profile.axes.push_back(axis);
-    std::sort(profile.axes.begin(), profile.axes.end(),
-              [](const PadAxis& a, const PadAxis& b) { return a.code < b.code; });
-    return true;
+    gsize count = 0;
+    gchar** groups = g_key_file_get_groups(keys.file, &count);
+    bool good = true;
+    for (gsize i = 0; good && i < count; ++i) {
+        good = std::find(known.begin(), known.end(), groups[i]) != known.end();
+        if (!good)
+            error = std::string("unknown group [") + groups[i] + "]";
+    }
+    g_strfreev(groups);
+    return good;
+}
+
+std::vector<int> CodesOf(const evemu_device* device, int type, int max)
+{
+    std::vector<int> codes;
+    for (int code = 0; code <= max; ++code)
+        if (evemu_has_event(device, type, code))
+            codes.push_back(code);
+    return codes;
+}
+
+long long Middle(const PadAxis& axis)
+{
+    return axis.minimum + (static_cast<long long>(axis.maximum) - axis.minimum + 1) / 2;
 }
 
 }  // namespace
 
-bool ParsePadProfile(const std::string& text, PadProfile& profile, std::string& error)
+bool ParseEvemuProfile(const std::string& text, PadProfile& profile, std::string& error)
 {
     profile = PadProfile{};
-    std::istringstream in(text);
-    int number = 0;
-    bool named = false;
-    bool identified = false;
-    for (std::string raw; std::getline(in, raw);) {
-        ++number;
-        const std::vector<std::string> words = VpadWords(raw);
-        if (words.empty() || words[0][0] == '#')
-            continue;
-        const std::string where = "line " + std::to_string(number) + ": ";
-        const std::string& directive = words[0];
-        // A name may hold '#': only whole comment lines are comments there.
-        const std::string line = directive == "name" ? raw : raw.substr(0, raw.find('#'));
-        bool good = true;
-        if (directive == "name") {
-            good = VpadUnescape(VpadRest(line, 1), profile.name);
-            named = true;
-        } else if (directive == "phys") {
-            good = VpadUnescape(VpadRest(line, 1), profile.phys);
-        } else if (directive == "uniq") {
-            good = VpadUnescape(VpadRest(line, 1), profile.uniq);
-        } else if (directive == "id") {
-            const std::vector<std::string> id = VpadWords(line);
-            good = id.size() == 5 && ToInt(id[1], 0, 0xffff, profile.bustype) &&
-                   ToInt(id[2], 0, 0xffff, profile.vendor) && ToInt(id[3], 0, 0xffff, profile.product) &&
-                   ToInt(id[4], 0, 0xffff, profile.version);
-            identified = true;
-        } else if (directive == "keys") {
-            good = AddCodes(VpadWords(line), KEY_PREFIXES, KEY_MAX, profile.keys);
-        } else if (directive == "abs") {
-            good = ParseAxis(VpadWords(line), profile);
-        } else if (directive == "rel") {
-            good = AddCodes(VpadWords(line), REL_PREFIXES, REL_MAX, profile.rel);
-        } else if (directive == "ff") {
-            good = AddCodes(VpadWords(line), FF_PREFIXES, FF_MAX, profile.ff);
-        } else if (directive == "props") {
-            good = AddCodes(VpadWords(line), PROP_PREFIXES, INPUT_PROP_MAX, profile.props);
-        } else {
-            return Fail(error, where + "unknown directive '" + directive + "'");
-        }
-        if (!good)
-            return Fail(error, where + "bad " + directive + " line");
+    if (text.empty())
+        return Fail(error, "empty, not an evemu device description");
+    FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (in == nullptr)
+        return Fail(error, "can't read the text");
+    evemu_device* device = evemu_new(nullptr);
+    const int read = device != nullptr ? evemu_read(device, in) : -1;
+    std::fclose(in);
+    if (read <= 0) {
+        evemu_delete(device);
+        return Fail(error, "not an evemu device description (libevemu's evemu_read refused it)");
     }
-    if (!named)
-        return Fail(error, "no name line");
-    if (!identified)
-        return Fail(error, "no id line");
+    profile.name = evemu_get_name(device);
+    profile.bustype = static_cast<int>(evemu_get_id_bustype(device));
+    profile.vendor = static_cast<int>(evemu_get_id_vendor(device));
+    profile.product = static_cast<int>(evemu_get_id_product(device));
+    profile.version = static_cast<int>(evemu_get_id_version(device));
+    for (int type = EV_KEY; type <= EV_MAX; ++type)
+        if (evemu_has_bit(device, type))
+            profile.types.push_back(type);
+    profile.keys = CodesOf(device, EV_KEY, KEY_MAX);
+    profile.rel = CodesOf(device, EV_REL, REL_MAX);
+    profile.msc = CodesOf(device, EV_MSC, MSC_MAX);
+    profile.ff = CodesOf(device, EV_FF, FF_MAX);
+    for (int code = 0; code <= INPUT_PROP_MAX; ++code)
+        if (evemu_has_prop(device, code))
+            profile.props.push_back(code);
+    bool good = true;
+    for (int code : CodesOf(device, EV_ABS, ABS_MAX)) {
+        PadAxis axis;
+        axis.code = code;
+        axis.minimum = evemu_get_abs_minimum(device, code);
+        axis.maximum = evemu_get_abs_maximum(device, code);
+        axis.fuzz = evemu_get_abs_fuzz(device, code);
+        axis.flat = evemu_get_abs_flat(device, code);
+        axis.resolution = evemu_get_abs_resolution(device, code);
+        axis.rest = static_cast<int>(Middle(axis));
+        if (good && (axis.minimum > axis.maximum || axis.fuzz < 0 || axis.flat < 0))
+            good = Fail(error, EvdevCodeName(EV_ABS, code) + ": its minimum is above its maximum, or a fuzz or flat "
+                                                             "below 0");
+        profile.axes.push_back(axis);
+    }
+    evemu_delete(device);
+    return good;
+}
+
+bool ApplyPadKeyFile(const std::string& text, PadProfile& profile, std::string& error)
+{
+    KeyFile keys;
+    if (!LoadKeyFile(text, keys, error) || !OnlyGroups(keys, {"pad", "device", "labels", "rest"}, error))
+        return false;
+    const bool device = EachKey(keys, "device", [&](const std::string& key, const std::string& value) {
+        if (key == "phys")
+            profile.phys = value;
+        else if (key == "uniq")
+            profile.uniq = value;
+        else
+            return Fail(error, "[device] has no key " + key);
+        return true;
+    });
+    return device && EachKey(keys, "rest", [&](const std::string& key, const std::string& value) {
+        int code = 0;
+        long rest = 0;
+        if (!EvdevCode(key, EV_ABS, code))
+            return Fail(error, "[rest] " + key + " is no ABS_ name");
+        PadAxis* axis = nullptr;
+        for (PadAxis& each : profile.axes)
+            axis = each.code == code ? &each : axis;
+        if (axis == nullptr)
+            return Fail(error, "[rest] " + key + ": the pad has no such axis");
+        if (!VpadNumber(value, axis->minimum, axis->maximum, rest))
+            return Fail(error, "[rest] " + key + "=" + value + " is outside " + std::to_string(axis->minimum) +
+                                   ".." + std::to_string(axis->maximum));
+        axis->rest = static_cast<int>(rest);
+        return true;
+    });
+}
+
+bool LoadPadProfile(const std::string& folder, const std::string& stem, PadProfile& profile, std::string& error)
+{
+    const std::string base = folder + "/" + stem;
+    std::string text;
+    if (!ReadWhole(base + ".evemu", text))
+        return Fail(error, "can't read profile " + base + ".evemu");
+    if (!ParseEvemuProfile(text, profile, error))
+        return Fail(error, base + ".evemu: " + error);
+    if (ReadWhole(base + ".ini", text) && !ApplyPadKeyFile(text, profile, error))
+        return Fail(error, base + ".ini: " + error);
     return true;
+}
+
+bool ParsePadLabels(const std::string& text, PadLabels& labels, std::string& error)
+{
+    labels = PadLabels{};
+    KeyFile keys;
+    if (!LoadKeyFile(text, keys, error))
+        return false;
+    gchar* title = g_key_file_get_string(keys.file, "pad", "title", nullptr);
+    if (title != nullptr)
+        labels.title = title;
+    g_free(title);
+    return EachKey(keys, "labels", [&](const std::string& key, const std::string& value) {
+        int code = 0;
+        if (EvdevCode(key, EV_KEY, code))
+            labels.keys[code] = value;
+        else if (EvdevCode(key, EV_ABS, code))
+            labels.axes[code] = value;
+        else
+            return Fail(error, "[labels] " + key + " is no KEY_, BTN_ or ABS_ name");
+        return true;
+    });
 }
 
 bool PlainPadProfile(int axes, int buttons, int hats, int balls, const std::string& name, PadProfile& profile,

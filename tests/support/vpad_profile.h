@@ -1,10 +1,12 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
-// A pad as the kernel presents it through evdev: what a profile file (tests/support/pads/*.pad)
-// describes, or the plain shape of a scenario's `pad` line. README.md here has the file format.
+// A pad as the kernel presents it through evdev: what a profile describes (an evemu device
+// description, tests/support/pads/<stem>.evemu, with its key file <stem>.ini beside it), or the
+// plain shape of a scenario's `pad` line. README.md here has the formats.
 
 struct PadAxis {
     int code = 0;
@@ -24,15 +26,34 @@ struct PadProfile {
     int version = 0;
     std::string phys;   // empty: the device has none (EVIOCGPHYS fails with ENOENT)
     std::string uniq;
-    std::vector<int> keys;   // each list sorted, no repeats
+    std::vector<int> types;   // EV_ types beyond those the lists below imply (EV_MSC with no codes)
+    std::vector<int> keys;    // each list sorted, no repeats
     std::vector<PadAxis> axes;
     std::vector<int> rel;
+    std::vector<int> msc;
     std::vector<int> ff;
     std::vector<int> props;
 };
 
-// A whole profile file; false with "line N: reason" in error.
-bool ParsePadProfile(const std::string& text, PadProfile& profile, std::string& error);
+// An evemu device description, as `evemu-describe` prints it (read by libevemu); every axis rests
+// in the middle of its range. False with the reason.
+bool ParseEvemuProfile(const std::string& text, PadProfile& profile, std::string& error);
+
+// What a profile's key file adds: [device] phys= and uniq=, [rest] <ABS_ name>=<value> for axes
+// that rest elsewhere than in the middle. False with the reason.
+bool ApplyPadKeyFile(const std::string& text, PadProfile& profile, std::string& error);
+
+// <folder>/<stem>.evemu and, when there is one, <folder>/<stem>.ini.
+bool LoadPadProfile(const std::string& folder, const std::string& stem, PadProfile& profile, std::string& error);
+
+// The key file's [pad] title= and [labels] <KEY_, BTN_ or ABS_ name>=<what the control is on the
+// pad>. False with the reason.
+struct PadLabels {
+    std::string title;
+    std::map<int, std::string> keys;
+    std::map<int, std::string> axes;
+};
+bool ParsePadLabels(const std::string& text, PadLabels& labels, std::string& error);
 
 // The plain shape: axes on ABS_X upward (hats' codes skipped) with -32768..32767 resting at 0,
 // buttons on BTN_TRIGGER upward, hats on ABS_HAT0X/Y upward (-1..1), a ball as REL_X and REL_Y.

@@ -38,8 +38,6 @@ constexpr Operation OPERATIONS[] = {
     {"key", VpadOp::Key, 1},       {"snap", VpadOp::Snap, -1},    {"sync", VpadOp::Sync, -1},
 };
 
-constexpr const char* KEY_PREFIXES[] = {"KEY_", "BTN_", nullptr};
-constexpr const char* ABS_PREFIXES[] = {"ABS_", nullptr};
 
 bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand& command, std::string& error)
 {
@@ -68,7 +66,7 @@ bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand&
         break;
     case VpadOp::EvKey: {
         int code = 0;
-        if (!VpadNumber(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], KEY_PREFIXES, KEY_MAX, code) ||
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], EV_KEY, code) ||
             !VpadNumber(words[3], 0, 2, n[2]))
             return Fail(error, "evkey wants <pad> <KEY_ or BTN_ name, or code> <0|1|2>");
         n[1] = code;
@@ -76,7 +74,7 @@ bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand&
     }
     case VpadOp::EvAbs: {
         int code = 0;
-        if (!VpadNumber(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], ABS_PREFIXES, ABS_MAX, code) ||
+        if (!VpadNumber(words[1], 0, padMax, n[0]) || !EvdevCode(words[2], EV_ABS, code) ||
             !VpadNumber(words[3], INT_MIN, INT_MAX, n[2]))
             return Fail(error, "evabs wants <pad> <ABS_ name, or code> <value>");
         n[1] = code;

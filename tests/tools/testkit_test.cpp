@@ -119,11 +119,19 @@ TEST(Testkit, LoopRepeatsTheTimelineAtTheGivenPace)
 TEST(Testkit, ProfilePadsReachTheProgramThroughTheLinuxDriver)
 {
     ScratchDir scratch;
-    ASSERT_TRUE(WriteFile(scratch.path + "/kit.pad", "name Kit Profile Pad\n"
-                                                     "id 0x03 0x1234 0x0001 0x0100\n"
-                                                     "keys BTN_SOUTH BTN_EAST KEY_MENU\n"
-                                                     "abs ABS_X -512 511 0 0 0 0\n"
-                                                     "abs ABS_Y -512 511 0 0 0 0\n"));
+    // BTN_SOUTH, BTN_EAST and KEY_MENU (0x8b); ABS_X and ABS_Y -512..511, resting in the middle.
+    ASSERT_TRUE(WriteFile(scratch.path + "/kit.evemu", "# EVEMU 1.3\n"
+                                                       "N: Kit Profile Pad\n"
+                                                       "I: 0003 1234 0001 0100\n"
+                                                       "B: 00 0b 00 00 00 00 00 00 00\n"
+                                                       "B: 01 00 00 00 00 00 00 00 00\n"
+                                                       "B: 01 00 00 00 00 00 00 00 00\n"
+                                                       "B: 01 00 08 00 00 00 00 00 00\n"
+                                                       "B: 01 00 00 00 00 00 00 00 00\n"
+                                                       "B: 01 00 00 00 00 00 00 03 00\n"
+                                                       "B: 03 03 00 00 00 00 00 00 00\n"
+                                                       "A: 00 -512 511 0 0 0\n"
+                                                       "A: 01 -512 511 0 0 0\n"));
     RunSpec setup;
     setup.scenario = "profile kit Renamed  Pad\n"
                      "at 2 evkey 0 BTN_EAST 1\n"
@@ -143,6 +151,25 @@ TEST(Testkit, ProfilePadsReachTheProgramThroughTheLinuxDriver)
     EXPECT_EQ(result.err, expected);
 }
 
+// A user's own `evemu-describe` output, unchanged and with no key file, is a profile: the program
+// describes the pad and reports its buttons.
+TEST(Testkit, AUsersEvemuDescribeOutputIsAProfileAsItIs)
+{
+    ScratchDir scratch;
+    ASSERT_TRUE(WriteFile(scratch.path + "/mine.evemu", ReadFile(std::string(TOOLS_DIR) + "/evemu-describe-xbox360.txt")));
+    RunSpec setup;
+    setup.scenario = "profile mine\n"
+                     "at 2 evkey 0 BTN_NORTH 1\n"
+                     "at 4 evkey 0 BTN_NORTH 0\n"
+                     "at 6 quit\n";
+    setup.env = {{"VPAD_PADS", scratch.path}};
+    const RunResult result = RunProgram(setup);
+    EXPECT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    const std::string name = HasQuirk(Quirk::TidiesPadNames) ? "Xbox 360 Controller" : "Microsoft X-Box 360 pad";
+    EXPECT_EQ(result.err, CountLine(1) + OpenedLines(0, name, 6, 11, 0) + ButtonLine(0, 2, true) +
+                              ButtonLine(0, 2, false));
+}
+
 TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
 {
     RunSpec setup;
@@ -151,6 +178,25 @@ TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
     RunResult result = RunProgram(setup);
     EXPECT_EQ(result.exitStatus, 99);
     EXPECT_NE(result.err.find("vpad: can't read profile"), std::string::npos) << result.err;
+
+    // A profile or key file that doesn't parse aborts the same way, naming the file.
+    ScratchDir pads;
+    const std::string description = ReadFile(std::string(TOOLS_DIR) + "/evemu-describe-xbox360.txt");
+    const std::pair<std::string, std::string> broken[] = {
+        {"name Old Format Pad\nid 0x03 0 0 0\n", ""},
+        {description, "[rest]\nABS_Z=256\n"},
+    };
+    for (const auto& [evemu, keys] : broken) {
+        ASSERT_TRUE(WriteFile(pads.path + "/bad.evemu", evemu));
+        ASSERT_TRUE(keys.empty() || WriteFile(pads.path + "/bad.ini", keys));
+        setup.scenario = "profile bad\nat 2 quit\n";
+        setup.env = {{"VPAD_PADS", pads.path}};
+        result = RunProgram(setup);
+        EXPECT_EQ(result.exitStatus, 99) << result.err;
+        const std::string file = pads.path + (keys.empty() ? "/bad.evemu: " : "/bad.ini: ");
+        EXPECT_NE(result.err.find("vpad: " + file), std::string::npos) << result.err;
+    }
+    setup.env.clear();
 
     setup.scenario = "pad 2 6 0 0 P\nat 2 quit\n";
     result = RunProgram(setup);

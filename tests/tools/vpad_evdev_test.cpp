@@ -23,15 +23,25 @@
 
 namespace {
 
+// A pad with keys, a 0..255 axis, a hat and rumble, as evemu-describe prints it, and its key file.
 constexpr char PROFILE[] =
-    "name Test Pad\n"
-    "id 0x03 0x1234 0x5678 0x0101\n"
-    "phys usb-1/input0\n"
-    "keys BTN_SOUTH BTN_EAST BTN_THUMBL\n"
-    "abs ABS_X 0 255 4 15 0 128\n"
-    "abs ABS_HAT0X -1 1 0 0 0 0\n"
-    "abs ABS_HAT0Y -1 1 0 0 0 0\n"
-    "ff FF_RUMBLE\n";
+    "# EVEMU 1.3\n"
+    "N: Test Pad\n"
+    "I: 0003 1234 5678 0101\n"
+    "P: 00 00 00 00 00 00 00 00\n"
+    "B: 00 0b 00 20 00 00 00 00 00\n"
+    "B: 01 00 00 00 00 00 00 00 00\n"
+    "B: 01 00 00 00 00 00 00 00 00\n"
+    "B: 01 00 00 00 00 00 00 00 00\n"
+    "B: 01 00 00 00 00 00 00 00 00\n"
+    "B: 01 00 00 00 00 00 00 03 20\n"
+    "B: 03 01 00 03 00 00 00 00 00\n"
+    "B: 15 00 00 00 00 00 00 00 00\n"
+    "B: 15 00 00 01 00 00 00 00 00\n"
+    "A: 00 0 255 4 15 0\n"
+    "A: 10 -1 1 0 0 0\n"
+    "A: 11 -1 1 0 0 0\n";
+constexpr char PAD_KEY_FILE[] = "[device]\nphys=usb-1/input0\n";
 
 bool Bit(const unsigned long* bits, int n)
 {
@@ -63,7 +73,8 @@ protected:
     {
         std::string error;
         PadProfile profile;
-        ASSERT_TRUE(ParsePadProfile(PROFILE, profile, error)) << error;
+        ASSERT_TRUE(ParseEvemuProfile(PROFILE, profile, error)) << error;
+        ASSERT_TRUE(ApplyPadKeyFile(PAD_KEY_FILE, profile, error)) << error;
         ASSERT_TRUE(EvdevStart(error)) << error;
         ASSERT_TRUE(EvdevAddPad(profile, true, error)) << error;
         PadProfile plain;

@@ -1,91 +1,162 @@
-// Pad profiles and the plain shape: what the parser takes and refuses, and how the drivers number
-// a profile's controls.
+// Pad profiles: an evemu device description with its key file beside it, what they take and
+// refuse, every profile of the kit, and how the drivers number a profile's controls.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <linux/input.h>
 
+#include <algorithm>
+
+#include "testkit_files.h"
 #include "vpad_profile.h"
 
 namespace {
 
-constexpr char FULL_PROFILE[] =
-    "# every directive\n"
-    "name Pad \\x23\\x01 \\\\ #1  \n"
-    "id 0x03 0x045e 0x028e 0x0114\n"
-    "phys usb-0000:00:14.0-1/input0\n"
-    "uniq 00:11\n"
-    "keys BTN_SOUTH BTN_EAST KEY_HOMEPAGE\n"
-    "keys BTN_TRIGGER_HAPPY1 BTN_SOUTH 0x2c1   # a repeat and a number\n"
-    "abs ABS_Y -32768 32767 16 128 0 -5\n"
-    "abs ABS_X -32768 32767 16 128 0 0\n"
-    "abs ABS_HAT0X -1 1 0 0 0 0\n"
-    "abs 0x11 -1 1 0 0 0 0\n"
-    "rel REL_X REL_Y\n"
-    "ff FF_RUMBLE FF_PERIODIC\n"
-    "props INPUT_PROP_DIRECT\n";
+// What `evemu-describe /dev/input/eventN` prints for a wired Xbox 360 pad: libevemu's
+// evemu_write of the device (evemu-describe is evemu_extract and evemu_write), comments and all.
+std::string UsersDescription()
+{
+    return ReadFile(std::string(TOOLS_DIR) + "/evemu-describe-xbox360.txt");
+}
 
-TEST(PadProfile, ReadsEveryDirective)
+TEST(PadProfile, TakesWhatEvemuDescribePrints)
 {
     PadProfile profile;
     std::string error;
-    ASSERT_TRUE(ParsePadProfile(FULL_PROFILE, profile, error)) << error;
-    EXPECT_EQ(profile.name, std::string("Pad #\x01 \\ #1"));
+    ASSERT_TRUE(ParseEvemuProfile(UsersDescription(), profile, error)) << error;
+    EXPECT_EQ(profile.name, "Microsoft X-Box 360 pad");
     EXPECT_EQ(profile.bustype, 0x03);
     EXPECT_EQ(profile.vendor, 0x045e);
     EXPECT_EQ(profile.product, 0x028e);
     EXPECT_EQ(profile.version, 0x0114);
-    EXPECT_EQ(profile.phys, "usb-0000:00:14.0-1/input0");
-    EXPECT_EQ(profile.uniq, "00:11");
-    EXPECT_EQ(profile.keys, (std::vector<int>{KEY_HOMEPAGE, BTN_SOUTH, BTN_EAST, BTN_TRIGGER_HAPPY1, 0x2c1}));
-    ASSERT_EQ(profile.axes.size(), 4u);
-    EXPECT_EQ(profile.axes[0].code, ABS_X);
-    EXPECT_EQ(profile.axes[1].code, ABS_Y);
-    EXPECT_EQ(profile.axes[1].minimum, -32768);
-    EXPECT_EQ(profile.axes[1].maximum, 32767);
-    EXPECT_EQ(profile.axes[1].fuzz, 16);
-    EXPECT_EQ(profile.axes[1].flat, 128);
-    EXPECT_EQ(profile.axes[1].rest, -5);
-    EXPECT_EQ(profile.rel, (std::vector<int>{REL_X, REL_Y}));
-    EXPECT_EQ(profile.ff, (std::vector<int>{FF_RUMBLE, FF_PERIODIC}));
-    EXPECT_EQ(profile.props, std::vector<int>{INPUT_PROP_DIRECT});
+    EXPECT_EQ(profile.keys, (std::vector<int>{BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT,
+                                              BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR}));
+    ASSERT_EQ(profile.axes.size(), 8u);
+    const PadAxis& y = profile.axes[1];
+    EXPECT_EQ(y.code, ABS_Y);
+    EXPECT_EQ(y.minimum, -32768);
+    EXPECT_EQ(y.maximum, 32767);
+    EXPECT_EQ(y.fuzz, 16);
+    EXPECT_EQ(y.flat, 128);
+    EXPECT_EQ(y.rest, 0) << "the middle of its range";
+    EXPECT_EQ(PadAxisInfo(profile, ABS_Z)->rest, 128) << "0..255 rests at 128 without a key file";
+    EXPECT_EQ(profile.axes[7].code, ABS_HAT0Y);
+    EXPECT_EQ(profile.ff, std::vector<int>{FF_RUMBLE});
+    EXPECT_TRUE(profile.rel.empty());
+    EXPECT_TRUE(profile.props.empty());
+    EXPECT_TRUE(profile.phys.empty()) << "an evemu description has no phys";
 }
 
-TEST(PadProfile, RefusesMalformedProfiles)
+TEST(PadProfile, KeyFileAddsDeviceFactsRestsAndLabels)
 {
-    const std::string id = "id 0x03 0 0 0\n";
-    const std::string name = "name P\n";
-    const std::string bad[] = {
-        id,                                              // no name
-        name,                                            // no id
-        name + "id 0x03 0 0\n",                          // a field missing
-        name + "id 0x10000 0 0 0\n",                     // bus out of 16 bits
-        name + id + "keys\n",                            // nothing listed
-        name + id + "keys BTN_NOPE\n",                   // no such name
-        name + id + "keys ABS_X\n",                      // a name of another family
-        name + id + "keys 0x300\n",                      // past KEY_MAX
-        name + id + "abs ABS_X 0 255 0 0 0\n",           // the rest value missing
-        name + id + "abs ABS_X 255 0 0 0 0 0\n",         // minimum above maximum
-        name + id + "abs ABS_X 0 255 0 0 0 256\n",       // rests outside the range
-        name + id + "abs ABS_X 0 255 -1 0 0 0\n",        // negative fuzz
-        name + id + "abs ABS_X 0 1 0 0 0 0\nabs ABS_X 0 1 0 0 0 0\n",   // twice
-        name + id + "rel BTN_SOUTH\n",
-        "name P\\x4\n" + id,                             // a short escape
-        "name P\\q\n" + id,
-        name + id + "buttons 4\n",                       // unknown directive
+    PadProfile profile;
+    std::string error;
+    ASSERT_TRUE(ParseEvemuProfile(UsersDescription(), profile, error)) << error;
+    const std::string keys = "# a comment\n"
+                             "[pad]\ntitle=My pad, wired\n"
+                             "[device]\nphys=usb-1/input0\nuniq=00:11 #2\n"
+                             "[rest]\nABS_Z=0\nABS_X=-5\n"
+                             "[labels]\nBTN_A=Cross\nKEY_RECORD=Share\nABS_HAT0X=d-pad\n";
+    ASSERT_TRUE(ApplyPadKeyFile(keys, profile, error)) << error;
+    EXPECT_EQ(profile.phys, "usb-1/input0");
+    EXPECT_EQ(profile.uniq, "00:11 #2");
+    EXPECT_EQ(PadAxisInfo(profile, ABS_Z)->rest, 0);
+    EXPECT_EQ(PadAxisInfo(profile, ABS_X)->rest, -5);
+    EXPECT_EQ(PadAxisInfo(profile, ABS_RZ)->rest, 128);
+
+    PadLabels labels;
+    ASSERT_TRUE(ParsePadLabels(keys, labels, error)) << error;
+    EXPECT_EQ(labels.title, "My pad, wired");
+    EXPECT_EQ(labels.keys, (std::map<int, std::string>{{BTN_SOUTH, "Cross"}, {KEY_RECORD, "Share"}}));
+    EXPECT_EQ(labels.axes, (std::map<int, std::string>{{ABS_HAT0X, "d-pad"}}));
+}
+
+TEST(PadProfile, RefusesMalformedDescriptionsAndKeyFiles)
+{
+    const std::string head = "# EVEMU 1.3\nN: P\nI: 0003 0001 0002 0003\n";
+    const std::string abs = "B: 00 09 00 00 00 00 00 00 00\nB: 03 01 00 00 00 00 00 00 00\n";
+    const std::string descriptions[] = {
+        "",                                                 // empty
+        "name P\nid 0x03 0 0 0\n",                          // the old format
+        "# EVEMU 1.3\nN: P\n",                              // no ids
+        "# EVEMU 1.3\nN: P\nI: 0003 0001\n",                // ids cut short
+        head + "B: 01 zz\n",                                // a bit mask that isn't one
+        head + abs + "A: 00 255 0 0 0 0\n",                 // minimum above maximum
+        head + abs + "A: 00 0 255 -1 0 0\n",                // negative fuzz
     };
-    for (const std::string& text : bad) {
+    for (const std::string& text : descriptions) {
         PadProfile profile;
         std::string error;
-        EXPECT_FALSE(ParsePadProfile(text, profile, error)) << text;
+        EXPECT_FALSE(ParseEvemuProfile(text, profile, error)) << text;
         EXPECT_FALSE(error.empty()) << text;
+    }
+    const std::string keyFiles[] = {
+        "[device\n",                  // not a key file
+        "[devices]\nphys=x\n",        // a group it doesn't know
+        "[device]\nname=x\n",         // a key [device] doesn't have
+        "[rest]\nBTN_SOUTH=0\n",      // no axis name
+        "[rest]\nABS_RX=0\n",         // an axis the pad lacks
+        "[rest]\nABS_X=256\n",        // outside 0..255
+        "[rest]\nABS_X=middle\n",
+    };
+    for (const std::string& text : keyFiles) {
+        PadProfile profile;
+        std::string error;
+        ASSERT_TRUE(ParseEvemuProfile(head + abs + "A: 00 0 255 0 15 0\n", profile, error)) << error;
+        EXPECT_FALSE(ApplyPadKeyFile(text, profile, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    PadLabels labels;
+    std::string error;
+    EXPECT_FALSE(ParsePadLabels("[labels]\nBTN_NOPE=x\n", labels, error));
+    EXPECT_FALSE(ParsePadLabels("[labels]\nREL_X=x\n", labels, error)) << "keys and axes only";
+}
+
+// Every profile of the kit loads, and each label names a control its pad has.
+TEST(PadProfile, EveryKitProfileLoadsAndItsLabelsNameItsControls)
+{
+    std::vector<std::string> stems;
+    DIR* dir = opendir(PADS_DIR);
+    ASSERT_NE(dir, nullptr) << PADS_DIR;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string file = entry->d_name;
+        if (file[0] == '.')
+            continue;
+        const std::size_t dot = file.rfind('.');
+        const std::string type = dot == std::string::npos ? "" : file.substr(dot);
+        EXPECT_TRUE(type == ".evemu" || type == ".ini") << file << ": the old format is gone";
+        stems.push_back(file.substr(0, dot));
+    }
+    closedir(dir);
+    std::sort(stems.begin(), stems.end());
+    stems.erase(std::unique(stems.begin(), stems.end()), stems.end());
+    ASSERT_GE(stems.size(), 16u);
+    for (const std::string& stem : stems) {
+        PadProfile profile;
+        std::string error;
+        ASSERT_TRUE(LoadPadProfile(PADS_DIR, stem, profile, error)) << error;
+        EXPECT_FALSE(profile.name.empty()) << stem;
+        std::string text;
+        if (!ReadFile(std::string(PADS_DIR) + "/" + stem + ".ini", text))
+            continue;
+        PadLabels labels;
+        ASSERT_TRUE(ParsePadLabels(text, labels, error)) << stem << ".ini: " << error;
+        for (const auto& [code, label] : labels.keys)
+            EXPECT_TRUE(PadHasKey(profile, code)) << stem << ": a label for key " << code << " it lacks";
+        for (const auto& [code, label] : labels.axes)
+            EXPECT_NE(PadAxisInfo(profile, code), nullptr) << stem << ": a label for axis " << code << " it lacks";
     }
 }
 
 TEST(PadProfile, DriversNumberButtonsFromTheJoystickRangeUpThenTheLowerOnes)
 {
     PadProfile profile;
-    std::string error;
-    ASSERT_TRUE(ParsePadProfile(FULL_PROFILE, profile, error)) << error;
+    profile.keys = {KEY_HOMEPAGE, BTN_SOUTH, BTN_EAST, BTN_TRIGGER_HAPPY1, 0x2c1};
+    for (int code : {ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y}) {
+        PadAxis axis;
+        axis.code = code;
+        profile.axes.push_back(axis);
+    }
     const int expected[] = {BTN_SOUTH, BTN_EAST, BTN_TRIGGER_HAPPY1, 0x2c1, KEY_HOMEPAGE, -1};
     for (int n = 0; n < 6; ++n)
         EXPECT_EQ(PadButtonCode(profile, n), expected[n]) << "button " << n;
@@ -95,7 +166,6 @@ TEST(PadProfile, DriversNumberButtonsFromTheJoystickRangeUpThenTheLowerOnes)
     EXPECT_EQ(PadHatCode(profile, 0), ABS_HAT0X);
     EXPECT_EQ(PadHatCode(profile, 1), -1);
 }
-
 TEST(PadProfile, PlainShapeSkipsTheHatCodesAndStopsWhereAKernelDeviceDoes)
 {
     PadProfile plain;

@@ -10,8 +10,9 @@
 #include "image_set.h"
 #include "outcome_log.h"
 #include "picture_read.h"
-#include "runtime_quirks.h"
+#include "png_variants.h"
 #include "png_writer.h"
+#include "runtime_quirks.h"
 #include "surface_fill.h"
 #include "surface_interpose.h"
 #include "testkit_files.h"
@@ -157,8 +158,8 @@ TEST_F(ImageSetTest, FailureLeavesEverySlotNullAndNothingAllocated)
         EXPECT_EQ(slots[3], Mark(3)) << "beyond the list";
         EXPECT_TRUE(surfaceCalls.live.empty());
         EXPECT_EQ(surfaceCalls.doubleFrees, 0);
-        // Loading stops at the bad file; a missing one never reaches SDL_image.
-        EXPECT_EQ(surfaceCalls.loads, std::vector<std::string>(names, names + c.missingAt + (c.notAPicture ? 1 : 0)));
+        // Loading stops at the bad file, which never reaches SDL_image: missing, or not a PNG.
+        EXPECT_EQ(surfaceCalls.loads, std::vector<std::string>(names, names + c.missingAt));
     }
 }
 
@@ -212,21 +213,29 @@ TEST_F(ImageSetTest, FreeingSkipsNullSlots)
     EXPECT_EQ(surfaceCalls.doubleFrees, 0);
 }
 
-// What SDL_image reads by content still loads: a BMP, even under a PNG's name.
-TEST_F(ImageSetTest, PictureInAnotherFormatStillLoads)
+// Only PNG is read: the pad picture saved as a BMP, under a PNG's name or its own, never reaches a
+// decoder, nor does a 35-byte GIF 16384 pixels wide, which crashes SDL_image's GIF loader.
+TEST_F(ImageSetTest, PictureInAnotherFormatNeverReachesTheLoader)
 {
     const char* one[] = {good[0].c_str(), nullptr};
     ASSERT_EQ(LoadImageSet(one, slots), 0);
     const std::string bmp = dir + "/bmp-inside.png";
     ASSERT_EQ(SDL_SaveBMP(slots[0], bmp.c_str()), 0) << SDL_GetError();
+    const std::string bmpNamed = dir + "/picture.bmp";
+    ASSERT_EQ(SDL_SaveBMP(slots[0], bmpNamed.c_str()), 0) << SDL_GetError();
     FreeImageSet(one, slots);
+    const std::string gif = dir + "/gif-inside.png";
+    ASSERT_TRUE(WriteFile(gif, WideGif()));
 
-    const char* files[] = {bmp.c_str(), nullptr};
-    ASSERT_EQ(LoadImageSet(files, slots), 0);
-    ASSERT_NE(slots[0], nullptr);
-    EXPECT_EQ(slots[0]->w, pictures[0].width);
-    EXPECT_EQ(slots[0]->h, pictures[0].height);
-    FreeImageSet(files, slots);
+    for (const std::string& path : {bmp, bmpNamed, gif}) {
+        SCOPED_TRACE(path);
+        const char* files[] = {path.c_str(), nullptr};
+        surfaceCalls = {};
+        EXPECT_EQ(LoadImageSet(files, slots), -1);
+        EXPECT_EQ(slots[0], nullptr);
+        EXPECT_TRUE(surfaceCalls.loads.empty());
+        EXPECT_TRUE(surfaceCalls.live.empty());
+    }
 }
 
 // A PNG's stated side is bounded before SDL_image sees the file; the bound itself still loads.

@@ -74,7 +74,8 @@ TEST(WindowWhileReportStalls, FollowsThePadAndClosesWhileNothingReadsTheReport)
     EXPECT_EQ(FailureText(outcome), "");
     EXPECT_FALSE(result.timedOut) << "closing the window did not end the program";
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitStatus, 0);
+    // What still waited when the reader had taken nothing for a second is lost, and the status says so.
+    EXPECT_EQ(result.exitStatus, EXIT_REPORT_LOST);
     EXPECT_GE(seconds, 0);
     EXPECT_LT(seconds, EXIT_LIMIT_SECONDS);
     const std::string header = CountLine(1) + OpenedLines(0, "Window Flood Pad", 2, 40, 0);

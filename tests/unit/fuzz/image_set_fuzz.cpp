@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "image_set.h"
+#include "png_variants.h"
 
 namespace {
 
@@ -69,13 +70,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     const std::string stem = std::string(shm) + "/padwatch-fuzz-" + std::to_string(getpid());
-    goodPath = stem + "-good.bmp";
+    goodPath = stem + "-good.png";
     inputPath = stem + "-input.png";
-    // A 2 x 2 BMP needs no encoder here.
-    SDL_Surface* good = SDL_CreateRGBSurface(SDL_SWSURFACE, 2, 2, 24, 0xff0000, 0xff00, 0xff, 0);
-    if (good == nullptr || SDL_SaveBMP(good, goodPath.c_str()) != 0)
+    const std::vector<std::uint8_t> good = EncodeBlackPng(2, 2);
+    if (good.empty() || !WriteFile(goodPath, good.data(), good.size()))
         std::abort();
-    SDL_FreeSurface(good);
     std::atexit([] {
         unlink(goodPath.c_str());
         unlink(inputPath.c_str());
