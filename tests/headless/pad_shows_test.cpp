@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,16 @@ bool operator==(const ShownRow& a, const ShownRow& b)
 std::string RuntimeColumn()
 {
     return OnClassicSdl() ? "classic SDL 1.2" : "sdl12-compat";
+}
+
+// A row for the SDL2 under sdl12-compat ("sdl12-compat, SDL2 2.32") wins over the plain one: a
+// newer SDL2 renames some pads.
+std::vector<std::string> RuntimeColumns()
+{
+    const std::string sdl2 = LoadedSdl2Version();
+    if (OnClassicSdl() || sdl2.empty())
+        return {RuntimeColumn()};
+    return {RuntimeColumn() + ", SDL2 " + sdl2, RuntimeColumn()};
 }
 
 // The profiles of pads: those whose key file has a title (or doesn't parse: that test fails);
@@ -324,7 +336,7 @@ std::string Unquoted(std::string cell)
 
 // The README row of the pad and runtime: | title (`stem`) | runtime | name | counts | bullseyes |
 // arrows | d-pad | at rest |, a '|' inside a cell written "\|".
-bool ReadmeRow(const std::string& readme, const std::string& pad, ShownRow& row)
+bool ReadmeRow(const std::string& readme, const std::string& pad, const std::string& column, ShownRow& row)
 {
     const std::size_t section = readme.find("\n## What your pad shows");
     if (section == std::string::npos)
@@ -348,7 +360,7 @@ bool ReadmeRow(const std::string& readme, const std::string& pad, ShownRow& row)
                 cell += line[i];
             }
         }
-        if (cells.size() != 8 || cells[1] != RuntimeColumn())
+        if (cells.size() != 8 || cells[1] != column)
             continue;
         row = {Unquoted(cells[2]), cells[3], cells[4], cells[5], cells[6], cells[7]};
         return true;
@@ -357,10 +369,10 @@ bool ReadmeRow(const std::string& readme, const std::string& pad, ShownRow& row)
 }
 
 // The man page's entry: ".B <title> on <runtime>" then, between .nf and .fi, "Key: value" lines.
-bool ManEntry(const std::string& page, const std::string& title, ShownRow& row)
+bool ManEntry(const std::string& page, const std::string& title, const std::string& column, ShownRow& row)
 {
     std::istringstream in(page);
-    const std::string heading = ".B " + title + " on " + RuntimeColumn();
+    const std::string heading = ".B " + title + " on " + column;
     std::string line;
     while (std::getline(in, line) && line != heading) {
     }
@@ -416,11 +428,26 @@ TEST_P(PadShows, AsTheReadmeAndManPageSay)
     ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/launcher/padwatch.1.in", page));
     ShownRow stated;
     const std::string observed = "| " + pad + " | " + RuntimeColumn() + " | " + Describe(seen.row) + " |";
-    if (ReadmeRow(readme, pad, stated))
+    const std::vector<std::string> columns = RuntimeColumns();
+    const auto inReadme = [&](ShownRow& row) {
+        for (const std::string& column : columns) {
+            if (ReadmeRow(readme, pad, column, row))
+                return true;
+        }
+        return false;
+    };
+    const auto inManPage = [&](ShownRow& row) {
+        for (const std::string& column : columns) {
+            if (ManEntry(page, labels.title, column, row))
+                return true;
+        }
+        return false;
+    };
+    if (inReadme(stated))
         EXPECT_EQ(stated, seen.row) << "README.md states: " << Describe(stated) << "\nobserved:          " << observed;
     else
         ADD_FAILURE() << "README.md has no row for " << stem << " on " << RuntimeColumn() << "; observed:\n" << observed;
-    if (ManEntry(page, labels.title, stated))
+    if (inManPage(stated))
         EXPECT_EQ(stated, seen.row) << "the man page states:\n" << ManLines(stated) << "observed:\n" << ManLines(seen.row);
     else
         ADD_FAILURE() << "the man page has no entry for " << stem << " on " << RuntimeColumn() << "; observed:\n"
