@@ -80,6 +80,20 @@ void BM_FullWindowRedraw(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A run that stopped with an error: Benchmark 1.7 (Debian 12) marks it in Run::error_occurred,
+// 1.8 and later (Debian 13 has 1.9) in Run::skipped, which also counts a skip.
+template <typename R>
+auto RunFailed(const R& run, int) -> decltype(bool(run.error_occurred))
+{
+    return run.error_occurred;
+}
+
+template <typename R>
+bool RunFailed(const R& run, long)
+{
+    return static_cast<int>(run.skipped) != 0;
+}
+
 // Prints as the console reporter does, and keeps each benchmark's time so the
 // ratio comes from this one run: the median of its repetitions, or the median
 // aggregate when only aggregates are reported.
@@ -94,7 +108,7 @@ struct RatioReporter : benchmark::ConsoleReporter {
     {
         ConsoleReporter::ReportRuns(report);
         for (const Run& run : report) {
-            if (run.error_occurred)
+            if (RunFailed(run, 0))
                 failed = true;
             else if (run.run_type == Run::RT_Iteration)
                 times[run.run_name.str()].push_back(run.GetAdjustedRealTime());

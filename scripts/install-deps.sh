@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and running need; with --demo
+# Installs the Debian packages (Debian 12 or 13) that building and running need; with --demo
 # also those that the demo's recording needs, with --package
 # those that making the Debian package needs, with --test everything the tests
 # need (the demo's and the package's included). Does nothing when they are all
@@ -19,14 +19,33 @@ test_packages=(
   mmdebstrap autopkgtest lintian blhc desktop-file-utils appstream man-db
   libgtest-dev libbenchmark-dev zlib1g-dev libsdl2-dev
   xvfb xauth xdotool x11-apps x11-utils libnotify-bin dunst dbus-x11 xsltproc
-  clang clang-tidy libclang-rt-14-dev cppcheck valgrind
+  clang clang-tidy cppcheck valgrind
 )
+
+# The one name that differs between releases: the clang runtime (libFuzzer, the sanitizers) is
+# packaged per clang version, libclang-rt-N-dev. N is the installed clang's, or else that of the
+# clang apt would install; fails while apt has no package lists.
+clang_runtime_package() {
+  local depends
+  depends=$(dpkg-query -W -f='${db:Status-Status} ${Depends}' clang 2>/dev/null) &&
+    [[ $depends == installed* ]] ||
+    depends=$(apt-cache show --no-all-versions clang 2>/dev/null | sed -n 's/^Depends: //p')
+  [[ $depends =~ (^|[ ,])clang-([0-9]+) ]] || return 1
+  echo "libclang-rt-${BASH_REMATCH[2]}-dev"
+}
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
 packages=("${run_packages[@]}")
 case ${1:-} in
   --demo) packages+=("${demo_packages[@]}") ;;
   --package) packages+=("${package_packages[@]}") ;;
-  --test) packages+=("${demo_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  --test)
+    packages+=("${demo_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
+    runtime=$(clang_runtime_package) || { "${as_root[@]}" apt-get update -qq && runtime=$(clang_runtime_package); } ||
+      { echo "$0: apt offers no clang package" >&2; exit 1; }
+    packages+=("$runtime") ;;
   "") ;;
   *) echo "usage: $0 [--demo | --package | --test]" >&2; exit 64 ;;
 esac
@@ -41,8 +60,7 @@ done
 # per step on standard error; apt's own output goes to $DEPS_LOG (the tree's
 # build/install-deps.log unless set), whose last lines are shown when a step fails.
 apt_install() {
-  local log=${DEPS_LOG:-$tree/build/install-deps.log} as_root=() count
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  local log=${DEPS_LOG:-$tree/build/install-deps.log} count
   mkdir -p "$(dirname "$log")"
   : >"$log"
   # step <what> <command>...: one line saying what, the command's output into the log.

@@ -15,7 +15,8 @@
     <xsl:value-of select="concat('counts ', count(//testcase[@status = 'run']), ' ', count($failures), ' ',
                                  count($skips), $nl)"/>
     <xsl:for-each select="$failures">
-      <xsl:variable name="why" select="concat(failure/@message, skipped/@message)"/>
+      <!-- CTest 3.31 marks every plain failure "Failed", which says nothing more; 3.25 marks none. -->
+      <xsl:variable name="why" select="concat(failure/@message[. != 'Failed'], skipped/@message)"/>
       <xsl:value-of select="'failed '"/>
       <xsl:call-template name="name"/>
       <xsl:if test="$why != ''"><xsl:value-of select="concat(': ', $why)"/></xsl:if>

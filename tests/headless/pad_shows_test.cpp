@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,16 @@ bool operator==(const ShownRow& a, const ShownRow& b)
 std::string RuntimeColumn()
 {
     return OnClassicSdl() ? "classic SDL 1.2" : "sdl12-compat";
+}
+
+// A row for the SDL2 under sdl12-compat ("sdl12-compat, SDL2 2.32") wins over the plain one: a
+// newer SDL2 renames some pads.
+std::vector<std::string> RuntimeColumns()
+{
+    const std::string sdl2 = LoadedSdl2Version();
+    if (OnClassicSdl() || sdl2.empty())
+        return {RuntimeColumn()};
+    return {RuntimeColumn() + ", SDL2 " + sdl2, RuntimeColumn()};
 }
 
 // The profiles of pads: those whose key file has a title (or doesn't parse: that test fails);
@@ -315,9 +327,9 @@ std::string Unquoted(std::string cell)
     return cell;
 }
 
-// The docs/pads.md row of the pad and runtime, in its "Common pads" section: | title (`stem`) |
+// The docs/pads.md row of the pad and runtime column, in its "Common pads" section: | title (`stem`) |
 // runtime | name | counts | bullseyes | arrows | d-pad | at rest |, a '|' inside a cell written "\|".
-bool DocRow(const std::string& doc, const std::string& pad, ShownRow& row)
+bool DocRow(const std::string& doc, const std::string& pad, const std::string& column, ShownRow& row)
 {
     const std::size_t section = doc.find("\n## Common pads");
     if (section == std::string::npos)
@@ -341,7 +353,7 @@ bool DocRow(const std::string& doc, const std::string& pad, ShownRow& row)
                 cell += line[i];
             }
         }
-        if (cells.size() != 8 || cells[1] != RuntimeColumn())
+        if (cells.size() != 8 || cells[1] != column)
             continue;
         row = {Unquoted(cells[2]), cells[3], cells[4], cells[5], cells[6], cells[7]};
         return true;
@@ -381,7 +393,15 @@ TEST_P(PadShows, AsTheDocsSay)
     ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/docs/pads.md", doc));
     ShownRow stated;
     const std::string observed = "| " + pad + " | " + RuntimeColumn() + " | " + Describe(seen.row) + " |";
-    if (DocRow(doc, pad, stated))
+    const std::vector<std::string> columns = RuntimeColumns();
+    const auto inDoc = [&](ShownRow& row) {
+        for (const std::string& column : columns) {
+            if (DocRow(doc, pad, column, row))
+                return true;
+        }
+        return false;
+    };
+    if (inDoc(stated))
         EXPECT_EQ(stated, seen.row) << "docs/pads.md states: " << Describe(stated) << "\nobserved:            " << observed;
     else
         ADD_FAILURE() << "docs/pads.md has no row for " << stem << " on " << RuntimeColumn() << "; observed:\n" << observed;

@@ -18,12 +18,14 @@ constexpr int KEY_LSHIFT = 304;
 
 const std::string PAD0 = OpenedLines(0, "Pad Zero", 2, 6, 0);
 const std::string PAD1 = OpenedLines(1, "Pad One", 4, 10, 0);
+// Pad One when Pad Zero refuses to open: no SDL 1.2 counts a pad it can't open.
+const std::string ONE_ALONE = OpenedLines(0, "Pad One", 4, 10, 0);
 
 struct KeyCase {
     const char* name;
-    bool refuseFirst;              // joystick 0 refuses to open
+    bool refuseFirst;              // Pad Zero's node is not readable
     std::vector<int> keys;         // key symbols, one every other frame
-    int pressOn;                   // the pad monitored in the end, whose button 0 is pressed then
+    int pressOn;                   // the pad (in the script's order) monitored in the end, whose button 0 is pressed then
     std::string afterStart;   // lines after the start-up ones
 };
 
@@ -38,7 +40,8 @@ const KeyCase KEY_CASES[] = {
     {"OtherKeysIgnored", false,
      {KEY_A, KEY_SLASH, KEY_COLON, KEY_BELOW_KP0, KEY_KP_PERIOD, KEY_KP_PLUS, KEY_F1, KEY_LSHIFT}, 0,
      ButtonLine(0, 0, true)},
-    {"NothingOpenNoFallBack", true, {'5', '1'}, 1, FailureLine(5) + PAD1 + ButtonLine(1, 0, true)},
+    {"RefusedPadLeftOut", true, {'5', '1'}, 1,
+     FailureLine(5) + ONE_ALONE + FailureLine(1) + ONE_ALONE + ButtonLine(0, 0, true)},
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os)
@@ -65,7 +68,7 @@ TEST_P(StickKeys, SwitchesAsTheKeysSay)
     scenario.padScript.push_back("at " + std::to_string(frame + 3) + " quit");
     // The press is drawn for whichever pad the keys left monitored.
     scenario.timedLooks = {{frame, "b0"}};
-    const std::string start = CountLine(2) + (c.refuseFirst ? FailureLine(0) : PAD0);
+    const std::string start = c.refuseFirst ? CountLine(1) + ONE_ALONE : CountLine(2) + PAD0;
     scenario.transcript = Lines(start + c.afterStart);
     scenario.timeoutSeconds = 20;
     EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");

@@ -12,6 +12,7 @@ struct QuirkEntry {
     bool x11Only;       // shows under SDL's x11 video driver only, never under the dummy one
     const char* name;   // as scenarios write it: "if <name>: ..."
     const char* what;   // why the libraries part here
+    int compatFrom = 0; // the first sdl12-compat 1.2.x that shows it (0: every one)
 };
 
 const QuirkEntry QUIRKS[] = {
@@ -45,6 +46,9 @@ const QuirkEntry QUIRKS[] = {
     {Quirk::ScalesAxesToHalfUnits, true, false, false, "scales-axes-to-half-units",
      "SDL2 scales an axis from its centre and flat edges to the half unit (127.5 for 0..255); classic "
      "SDL 1.2 rounds them down, so a value past the flat reads a little higher"},
+    {Quirk::KeepsVideoSurfaceOnVideoReinit, true, false, false, "keeps-video-surface-on-video-reinit",
+     "sdl12-compat 1.2.68 (Debian 13) keeps the video surface and its window when video is shut down "
+     "and started again on its own; 1.2.60 (Debian 12) and classic SDL 1.2 drop them", 68},
     {Quirk::ScalesWindow, true, false, true, "scales-window",
      "sdl12-compat shows the surface in a window SDL12COMPAT_WINDOW_SCALING times its size; classic "
      "SDL 1.2 can't scale and ignores the program's setting"},
@@ -66,7 +70,11 @@ const QuirkEntry& EntryOf(Quirk quirk)
 bool HasQuirk(Quirk quirk, SdlRuntime runtime, bool onX11)
 {
     const QuirkEntry& entry = EntryOf(quirk);
-    return (onX11 || !entry.x11Only) && (runtime == SdlRuntime::Classic ? entry.classic : entry.compat);
+    if (!onX11 && entry.x11Only)
+        return false;
+    if (runtime == SdlRuntime::Classic)
+        return entry.classic;
+    return entry.compat && LoadedSdlPatch() >= entry.compatFrom;
 }
 
 bool HasQuirk(Quirk quirk)

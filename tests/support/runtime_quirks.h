@@ -6,7 +6,8 @@
 
 // Every outcome that depends on which SDL 1.2 the program runs on, in one table
 // (runtime_quirks.cpp): each quirk, whether sdl12-compat (over SDL2) and classic SDL 1.2 show it,
-// and why. Tests and scenarios ask for a quirk by what it is, never for a library by name.
+// and why. Tests and scenarios ask for a quirk by what it is, never for a library by name. A quirk
+// that came with a later sdl12-compat release is keyed on the version this process loaded.
 
 enum class Quirk {
     TidiesPadNames,               // blanks squeezed, known pads renamed, a repeated maker word dropped
@@ -22,6 +23,7 @@ enum class Quirk {
     InitFailsOnFewDescriptors,    // with 8 descriptors, SDL_Init itself fails
     CountsLowKeysAsButtons,       // keys below BTN_MISC (KEY_MENU, ...) are joystick buttons
     ScalesAxesToHalfUnits,        // an axis's centre and flat edges worked out to the half unit
+    KeepsVideoSurfaceOnVideoReinit,   // SDL_QuitSubSystem + SDL_InitSubSystem of video keep the surface
     ScalesWindow,                 // SDL12COMPAT_WINDOW_SCALING shows the surface in a window k times its size
 };
 

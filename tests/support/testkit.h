@@ -34,6 +34,9 @@ enum class SdlRuntime { Compat, Classic };
 SdlRuntime CurrentSdlRuntime();
 const char* SdlRuntimeName(SdlRuntime runtime);   // "compat", "classic"
 bool OnClassicSdl();
+int LoadedSdlPatch();   // its 1.2.x: 15 for classic, 60 or 68 for sdl12-compat on Debian 12 or 13
+// The SDL2 under sdl12-compat, as "2.32" (major.minor); empty on classic SDL 1.2.
+std::string LoadedSdl2Version();
 
 // ---- Working folders ----
 

@@ -31,7 +31,6 @@ struct Pad {
     PadProfile profile;
     bool plugged = false;
     bool refused = false;
-    int opens = 0;
     unsigned long keyState[KEY_CNT / (8 * sizeof(long)) + 1] = {};
     int value[ABS_CNT] = {};
     std::vector<input_event> pending;
@@ -48,7 +47,6 @@ struct Client {
 pthread_mutex_t lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 std::string folder;
 std::vector<Pad> pads;
-bool scanDone = false;
 Client clients[MAX_FDS];
 // Read without the lock by read(): 0 no client, 1 live, 2 the device is gone.
 std::atomic<unsigned char> clientState[MAX_FDS];
@@ -411,12 +409,6 @@ const PadProfile* EvdevPadProfile(int pad)
     return pad >= 0 && pad < static_cast<int>(pads.size()) ? &pads[pad].profile : nullptr;
 }
 
-void EvdevScanDone()
-{
-    Locked held;
-    scanDone = true;
-}
-
 void EvdevRefuse(int pad)
 {
     Locked held;
@@ -536,10 +528,9 @@ int EvdevOpen(int pad, int flags)
     Locked held;
     if (LivePad(pad) == nullptr)
         return Fail(ENOENT);
-    // A refused pad lets the drivers' first probe in, as if its permissions went right after.
-    if (pads[pad].refused && (scanDone || pads[pad].opens > 0))
+    // A refused pad's node is not readable by the user, as a pad is without the input group.
+    if (pads[pad].refused)
         return Fail(EACCES);
-    ++pads[pad].opens;
     int ends[2];
     int type = SOCK_STREAM;
     if ((flags & O_CLOEXEC) != 0)

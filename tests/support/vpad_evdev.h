@@ -20,9 +20,7 @@ bool EvdevAddPad(const PadProfile& profile, bool plugged, std::string& error);
 int EvdevPadCount();
 const PadProfile* EvdevPadProfile(int pad);
 
-// A refused pad opens once, for the drivers' first look at it in their start-up scan (until
-// EvdevScanDone), and fails every later open with EACCES.
-void EvdevScanDone();
+// A refused pad's node is there but not readable by the user: every open fails with EACCES.
 void EvdevRefuse(int pad);
 
 // Each false when the pad is unknown, unplugged (plug: plugged already) or lacks the code.

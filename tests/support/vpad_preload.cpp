@@ -326,7 +326,6 @@ int SDL_Init(Uint32 flags)
         EvdevFlush();
     }
     const int result = real(flags);
-    EvdevScanDone();
     // Events can only be queued once SDL 1.2 is up.
     if (result >= 0)
         ApplyFrame(0, false, true);

@@ -26,7 +26,11 @@ for file in "$deb" "$dbgsym" "$changes"; do
     [ -f "$file" ] || { echo "FAIL: no $file" >&2; exit 1; }
 done
 
-if ! lintian --pedantic -I --fail-on error,warning,info,pedantic "$changes" >"$work/lintian" 2>"$work/lintian.err" ||
+# Standards-Version 4.6.2 is the newest Debian 12's lintian knows (a newer one is a warning there),
+# and the policy the package was checked against; Debian 13's lintian calls it out of date (an
+# information tag). That one tag is let through; every other fails.
+if ! lintian --pedantic -I --fail-on error,warning,info,pedantic --suppress-tags out-of-date-standards-version \
+    "$changes" >"$work/lintian" 2>"$work/lintian.err" ||
     [ -s "$work/lintian" ]; then
     fail "lintian --pedantic -I:
 $(cat "$work/lintian" "$work/lintian.err")"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs CTest on two small trees with every outcome (tests/tools/summary_fixture)
 # and checks scripts/test-summary.sh's verdict on them, line for line, and its
-# exit status; and on a tree CTest left no record in.
+# exit status; on the bad tree's record as CTest 3.31 wrote it
+# (summary_fixture/ctest-3.31-bad.xml), and on a tree CTest left no record in.
 # Usage: check_test_summary.sh <source dir> <scratch dir>
 set -u
 source_dir=$1 scratch=$2
@@ -17,6 +18,9 @@ for outcomes in good bad; do
     ctest --test-dir "$tree" --output-junit "$tree/test-results.xml" >/dev/null 2>&1
 done
 mkdir "$scratch/none"
+# The bad tree's record as CTest 3.31 (Debian 13) writes it, whichever CTest runs here.
+mkdir "$scratch/bad-3.31"
+cp "$source_dir/tests/tools/summary_fixture/ctest-3.31-bad.xml" "$scratch/bad-3.31/test-results.xml"
 
 # check <case> <status> <expected output> <tree...>
 check() {
@@ -45,6 +49,13 @@ bad: passed 1, failed 3, skipped 0
 2 passed, 3 failed, 2 skipped
 skipped in good: skips_by_status: no network to the apt mirror
 skipped in good: Pads/Gtest.Skips/two: needs sdl12-compat" good bad
+
+check with_bad_ctest_3_31 1 "Test summary
+bad-3.31: passed 1, failed 3, skipped 0
+  failed: fails
+  failed: sets_up
+  failed: needs_setup: Fixture dependency failed
+1 passed, 3 failed, 0 skipped" bad-3.31
 
 check no_record 1 "Test summary
 good: passed 1, failed 0, skipped 2

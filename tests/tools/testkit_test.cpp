@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,16 @@ int CountLines(const std::string& text, const std::string& line)
     for (const std::string& each : Lines(text))
         count += each == line;
     return count;
+}
+
+// The classic runs (classic.*, with the classic library's folder on LD_LIBRARY_PATH) must load
+// classic SDL 1.2, and the others sdl12-compat: a compat library under the classic name fails here.
+TEST(Testkit, RunsOnTheLibraryItsRunIsNamedFor)
+{
+    const char* path = std::getenv("LD_LIBRARY_PATH");
+    const bool classicRun = path != nullptr && std::string(path).rfind(PADWATCH_CLASSIC_LIB_DIR, 0) == 0;
+    EXPECT_STREQ(SdlRuntimeName(CurrentSdlRuntime()), classicRun ? "classic" : "compat")
+        << "SDL 1.2." << LoadedSdlPatch() << " loaded";
 }
 
 TEST(Testkit, KillsARunThatOutlivesItsTimeout)

@@ -80,7 +80,6 @@ protected:
         PadProfile plain;
         ASSERT_TRUE(PlainPadProfile(2, 4, 0, 0, "Later Pad", plain, error)) << error;
         ASSERT_TRUE(EvdevAddPad(plain, false, error)) << error;
-        EvdevScanDone();
     }
     static void TearDownTestSuite() { EvdevStop(); }
 };
@@ -288,11 +287,14 @@ TEST_F(EvdevPad, PlugAndUnplugShowInTheFolderAndUnpluggedReadsFailWithEnodev)
     ASSERT_TRUE(EvdevUnplug(1));
 }
 
-TEST_F(EvdevPad, ARefusedPadIsFoundByTheScanButFailsToOpenAfterIt)
+TEST_F(EvdevPad, ARefusedPadIsListedButNeverOpens)
 {
     EvdevRefuse(0);
-    EXPECT_EQ(open("/dev/input/event0", O_RDONLY), -1);
-    EXPECT_EQ(errno, EACCES);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        errno = 0;
+        EXPECT_EQ(open("/dev/input/event0", O_RDONLY | O_NONBLOCK), -1) << "attempt " << attempt;
+        EXPECT_EQ(errno, EACCES);
+    }
     struct stat info;
     EXPECT_EQ(stat("/dev/input/event0", &info), 0) << "still present";
 }

@@ -12,6 +12,7 @@
 #include "picture_read.h"
 #include "png_variants.h"
 #include "png_writer.h"
+#include "runtime_quirks.h"
 #include "surface_fill.h"
 #include "surface_interpose.h"
 #include "testkit_files.h"
@@ -166,6 +167,12 @@ TEST_F(ImageSetTest, ConversionFailureWithoutAVideoModeIsALoadFailure)
 {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    if (HasQuirk(Quirk::KeepsVideoSurfaceOnVideoReinit)) {
+        // This library keeps the surface across the re-init; the check below proves the row.
+        ASSERT_NE(SDL_GetVideoSurface(), nullptr) << "the quirk table says the surface stays";
+        GTEST_SKIP() << "sdl12-compat 1.2." << LoadedSdlPatch()
+                     << " keeps the video surface across a video re-init: no way back to no video mode here";
+    }
     ASSERT_EQ(SDL_GetVideoSurface(), nullptr);
 
     const char* files[] = {good[0].c_str(), good[1].c_str(), good[2].c_str(), nullptr};

@@ -1,7 +1,8 @@
 #!/bin/sh
-# The source package the way a new user and Debian's CI meet it, in fresh Debian 12
-# roots: in one, `apt-get build-dep ./` and `dpkg-buildpackage -us -uc -b` as a
-# normal user, then the undo of docs/install.md; in another, untouched, autopkgtest runs debian/tests on the .deb
+# The source package the way a new user and Debian's CI meet it, in fresh roots of
+# the machine's own Debian release (12 or 13): in one, `apt-get build-dep ./` and
+# `dpkg-buildpackage -us -uc -b` as a normal user, then the undo of docs/install.md; in
+# another, untouched, autopkgtest runs debian/tests on the .deb
 # built there; then padwatch is purged and nothing of it may stay. The .deb must
 # equal the one built here (by package.build) when both builds had the same
 # build dependencies; with PACKAGE_BUILD_ROOTS=2 it is built in two roots, which
@@ -20,7 +21,9 @@ version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version) || e
 arch=$(dpkg --print-architecture)
 deb=padwatch_${version}_$arch.deb
 
-# The machine's own apt sources, as a fresh install of it would have them.
+# The machine's own release and apt sources, as a fresh install of it would have them.
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$release" ] || skip "/etc/os-release names no release (VERSION_CODENAME) to make roots of"
 sources=
 for candidate in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
     [ -s "$candidate" ] && { sources=$candidate; break; }
@@ -50,7 +53,7 @@ names="test"
 for n in $(seq "$builds"); do names="$names build-$n"; done
 for name in $names; do
     # shellcheck disable=SC2086  # no sources file: mmdebstrap's own default mirror
-    mmdebstrap --variant=minbase --mode=root bookworm "$work/$name" $sources >"$work/$name.mmdebstrap.log" 2>&1 &
+    mmdebstrap --variant=minbase --mode=root "$release" "$work/$name" $sources >"$work/$name.mmdebstrap.log" 2>&1 &
     echo $! >"$work/$name.pid"
 done
 for name in $names; do
@@ -160,7 +163,14 @@ autopkgtest --summary="$work/summary" --output-dir="$work/autopkgtest" \
 status=$?
 echo "autopkgtest: status $status in $(($(seconds) - start)) s"
 cat "$work/summary"
-[ "$status" -eq 0 ] || { tail -n 60 "$work/autopkgtest.log" >&2; fail "autopkgtest failed with status $status"; }
+# Status 2: some test skipped. Only pad-report-classic may, on a release whose libsdl1.2debian is
+# sdl12-compat (it says so); any other skip fails.
+if [ "$status" -eq 2 ] && ! grep -v -E '^pad-report-classic +SKIP|^[^ ]+ +PASS' "$work/summary" | grep -q .; then
+    echo "autopkgtest: pad-report-classic skipped: this release has no classic SDL 1.2"
+elif [ "$status" -ne 0 ]; then
+    tail -n 60 "$work/autopkgtest.log" >&2
+    fail "autopkgtest failed with status $status"
+fi
 
 # Purged, nothing of it stays: no file, and none of its own folders.
 in_root "$test_root" apt-get purge -y -q padwatch >"$work/purge.log" 2>&1 || fail "apt-get purge padwatch failed"
