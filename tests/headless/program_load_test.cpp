@@ -148,9 +148,13 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
     const long WARM_PERIODS = SanitizerBuild() ? 80 : 10;
     Scenario run = LoadRun("soak", std::string("pad 2 6 0 0 Soak Zero\npad 2 6 0 0 Soak One\nloop ") +
                                        std::to_string(PERIOD) + "\n" + SoakPeriod());
-    // Freed memory would otherwise sit in ASan's quarantine and look like growth.
+    // Freed memory would otherwise sit in ASan's quarantine and look like growth. GCC 14's runtime
+    // (Debian 13) also checks use-after-return by default: each call's frame comes from an 11 MB
+    // fake stack, handed out round-robin, so its pages fill in over the whole soak (measured: all
+    // 624 kB of the growth on Debian 13). GCC 12's runtime leaves that off; off here on both.
     if (SanitizerBuild())
-        run.setEnv.push_back("ASAN_OPTIONS=quarantine_size_mb=0:verify_asan_link_order=0");
+        run.setEnv.push_back("ASAN_OPTIONS=quarantine_size_mb=0:detect_stack_use_after_return=0:"
+                             "verify_asan_link_order=0");
     run.timeoutSeconds = 600;
     run.checkEnd = false;   // ended by SIGTERM wherever the soak stands
 
