@@ -6,13 +6,12 @@
 # Usage: check_demo_pattern.sh <build tree launcher> <virtual pad preload> <pattern>
 set -u
 launcher=$1 preload=$2 pattern=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
+make_scratch
 
 # As scripts/demo.sh records it: the pattern once, then a quit.
-period=$(awk '$1 == "loop" { print $2 }' "$pattern")
-[ -n "$period" ] || { echo "FAIL: the pattern has no loop period" >&2; exit 1; }
-{ grep -v '^loop ' "$pattern"; echo "at $period quit"; } >"$work/once.txt"
+play_once "$pattern" "$work/once.txt"
 
 describe() {  # <index> <name>
     printf 'Opened Joystick %s\nName: %s\nNumber of Axes: 2\nNumber of Buttons: 6\nNumber of Balls: 0\n' "$1" "$2"
@@ -32,12 +31,7 @@ mkdir "$work/elsewhere"
 (cd "$work/elsewhere" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VPAD_DELAY_MS=1 LD_PRELOAD="$preload" \
     VPAD_SCRIPT="$work/once.txt" exec timeout 60 "$launcher") 2>"$work/report"
 status=$?
-failures=0
-[ "$status" -eq 0 ] || { echo "FAIL: exit status $status" >&2; failures=1; }
-if ! cmp -s "$work/expected" "$work/report"; then
-    echo "FAIL: the report differs:" >&2
-    diff "$work/expected" "$work/report" >&2
-    failures=1
-fi
-[ "$failures" -eq 0 ] && echo "demo pattern ok"
-[ "$failures" -eq 0 ]
+[ "$status" -eq 0 ] || fail "exit status $status"
+cmp -s "$work/expected" "$work/report" || fail "the report differs:
+$(diff "$work/expected" "$work/report")"
+verdict "demo pattern ok"

@@ -5,11 +5,10 @@
 set -u
 launcher=$1 preload=$2 version=$3
 prefix=$(dirname "$(dirname "$launcher")")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
+make_scratch
 mkdir "$work/elsewhere"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 . "$(dirname "$0")/../support/waits.sh"
 
 cat >"$work/one_pad.txt" <<'SCENARIO'
@@ -150,5 +149,4 @@ status=$?
 [ "$(cat "$work/moved.err")" = "padwatch: can't enter $work/no such folder" ] ||
     fail "missing pictures folder: standard error \"$(cat "$work/moved.err")\""
 
-[ "$failures" -eq 0 ] && echo "launcher ok"
-[ "$failures" -eq 0 ]
+verdict "launcher ok"

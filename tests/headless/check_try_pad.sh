@@ -5,18 +5,15 @@
 # Usage: check_try_pad.sh <build tree launcher> <virtual pad preload> <pad scenario>
 set -u
 launcher=$1 preload=$2 pattern=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
+make_scratch
 
-period=$(awk '$1 == "loop" { print $2 }' "$pattern")
-[ -n "$period" ] || { echo "FAIL: $pattern has no loop period" >&2; exit 1; }
-{ grep -v '^loop ' "$pattern"; echo "at $period quit"; } >"$work/once.txt"
+play_once "$pattern" "$work/once.txt"
 
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VPAD_DELAY_MS=1 LD_PRELOAD="$preload" \
     VPAD_SCRIPT="$work/once.txt" timeout 60 "$launcher" 2>"$work/report"
 status=$?
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 [ "$status" -eq 0 ] || fail "exit status $status"
 [ "$(sed -n 1,2p "$work/report")" = "Joysticks:  1
 Opened Joystick 0" ] || fail "the pad was not found and opened"
@@ -25,5 +22,4 @@ for button in 0 1 2 3 4 5; do
 done >"$work/expected"
 grep '^STICK' "$work/report" | cmp -s "$work/expected" - || fail "the buttons differ:
 $(diff "$work/expected" "$work/report")"
-[ "$failures" -eq 0 ] && echo "trying a pad ok"
-[ "$failures" -eq 0 ]
+verdict "trying a pad ok"

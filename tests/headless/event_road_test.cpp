@@ -48,9 +48,9 @@ Scenario PadZeroRun(const std::string& stem, const std::string& name, const std:
 std::vector<int> PolledEvents(const std::string& trace)
 {
     std::vector<int> polled;
-    for (const std::string& line : Lines(trace))
-        if (line.rfind("poll ", 0) == 0)
-            polled.push_back(std::stoi(line.substr(line.rfind(' ') + 1)));
+    for (const TraceRecord& record : ParseTrace(trace))
+        if (record.kind == TraceKind::Poll)
+            polled.push_back(record.value);
     return polled;
 }
 
@@ -98,16 +98,14 @@ TEST(EventRoad, EachFramePushesTheTenBoxesClippedToTheWindow)
     int flips = 0;
     int updates = 0;
     int frames = 0;
-    for (const std::string& line : Lines(outcome.result.trace)) {
-        const std::string kind = line.substr(0, line.find(' '));
-        if (kind == "flip") {
+    for (const TraceRecord& record : ParseTrace(outcome.result.trace)) {
+        if (record.kind == TraceKind::Flip) {
             ++flips;
             EXPECT_EQ(updates, 0) << "a flip after the first frame";
-        } else if (kind == "update") {
+        } else if (record.kind == TraceKind::Update) {
             ++updates;
-            const std::size_t boxes = line.find(' ', line.find(' ') + 1) + 1;
-            EXPECT_EQ(line.substr(boxes), TEN_BOXES) << "update " << updates;
-        } else if (kind == "frame") {
+            EXPECT_EQ(record.rest, TEN_BOXES) << "update " << updates;
+        } else if (record.kind == TraceKind::Frame) {
             ++frames;
             EXPECT_EQ(updates, frames) << "frame " << frames << " did not push its boxes exactly once";
         }

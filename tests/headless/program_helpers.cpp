@@ -21,33 +21,31 @@ std::vector<std::string> ResourceCalls(const std::string& trace)
             calls.push_back("free " + std::to_string(picture));
         frees.clear();
     };
-    for (const std::string& line : Lines(trace)) {
-        std::istringstream words(line);
-        std::string kind, ns, first, second;
-        words >> kind >> ns >> first >> second;
-        if (kind == "free") {
-            const auto picture = pictures.find(first);
+    for (const TraceRecord& record : ParseTrace(trace)) {
+        if (record.kind == TraceKind::Free) {
+            const auto picture = pictures.find(record.handle);
             if (picture != pictures.end())
                 frees.push_back(picture->second);
             continue;
         }
-        if (kind == "convert") {
-            pictures[first] = converted++;
+        if (record.kind == TraceKind::Convert) {
+            pictures[record.handle] = converted++;
             continue;
         }
-        if (kind != "open" && kind != "close" && kind != "eventstate" && kind != "quit")
+        if (record.kind != TraceKind::Open && record.kind != TraceKind::Close &&
+            record.kind != TraceKind::EventState && record.kind != TraceKind::Quit)
             continue;
         endFrees();
-        if (kind == "open") {
-            const bool failed = second == "(nil)";
+        if (record.kind == TraceKind::Open) {
+            const bool failed = record.handle == "(nil)";
             if (!failed)
-                joysticks[second] = std::stoi(first);
-            calls.push_back("open " + first + (failed ? " failed" : ""));
-        } else if (kind == "close") {
-            const auto joystick = joysticks.find(first);
+                joysticks[record.handle] = record.value;
+            calls.push_back("open " + std::to_string(record.value) + (failed ? " failed" : ""));
+        } else if (record.kind == TraceKind::Close) {
+            const auto joystick = joysticks.find(record.handle);
             calls.push_back("close " + (joystick != joysticks.end() ? std::to_string(joystick->second) : "?"));
-        } else if (kind == "eventstate") {
-            calls.push_back("eventstate " + first);
+        } else if (record.kind == TraceKind::EventState) {
+            calls.push_back("eventstate " + std::to_string(record.value));
         } else {
             calls.push_back("quit");
         }

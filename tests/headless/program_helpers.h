@@ -13,6 +13,11 @@
 // "quit".
 std::vector<std::string> ResourceCalls(const std::string& trace);
 
+// The resource calls of a run that opens pad 0, shows the three pictures and is quit. Pictures 0, 1
+// and 2 are the pad picture, the arrow sheet and the bullseye, as converted.
+inline const std::vector<std::string> NORMAL_END = {"eventstate 1", "open 0", "close 0", "free 0",
+                                                    "free 1",       "free 2", "quit"};
+
 // One run's outcome for the table: exit status or signal, and the stderr line count.
 std::string Summary(const RunResult& result);
 

@@ -1,5 +1,4 @@
 // The real program over broken and unusual pictures in its working folder.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,8 +14,6 @@ constexpr const char* PAD_NAME = "Picture Test Pad";
 const std::string ONE_PAD = std::string("pad 2 6 0 0 ") + PAD_NAME + "\n";
 
 // ---- pictures that can't be read: the line, status 1, nothing else ----
-
-enum class Breakage { Empty, Truncated, RandomBytes, Directory, Fifo, HugeStatedSize, WideStatedSize, WideGif, Bmp };
 
 struct BrokenCase {
     const char* name;
@@ -39,48 +36,11 @@ constexpr BrokenCase BROKEN_CASES[] = {
     {"bullseye a 1 x 1 BMP", 2, Breakage::Bmp},
 };
 
-// Writes at `path` what stands in the picture's place: a file, a folder or a FIFO.
+// Writes at `path` what stands in the picture's place.
 bool Break(const std::string& picture, const std::string& path, Breakage breakage)
 {
-    std::string bytes = ReadFile(PictureDataDir() + "/" + picture);
-    if (bytes.empty())
-        return false;
-    switch (breakage) {
-    case Breakage::Empty:
-        return WriteFile(path, "");
-    case Breakage::Truncated:
-        bytes.resize(bytes.size() / 2);
-        return WriteFile(path, bytes);
-    case Breakage::RandomBytes: {
-        std::uint32_t seed = 2024;
-        for (auto& b : bytes) {
-            seed = seed * 1664525u + 1013904223u;
-            b = static_cast<char>(seed >> 24);
-        }
-        return WriteFile(path, bytes);
-    }
-    case Breakage::Directory:
-        return mkdir(path.c_str(), 0755) == 0;
-    case Breakage::Fifo:
-        return mkfifo(path.c_str(), 0644) == 0;
-    case Breakage::HugeStatedSize:
-    case Breakage::WideStatedSize: {
-        const std::vector<std::uint8_t> png =
-            breakage == Breakage::HugeStatedSize ? EncodeBlackPng(16383, 43692) : EncodeBlackPng(4097, 1);
-        return WriteFile(path, std::string(png.begin(), png.end()));
-    }
-    case Breakage::WideGif:
-        return WriteFile(path, WideGif());
-    case Breakage::Bmp: {
-        // 'BM', file size 58, pixels at 54; a 40-byte info header: 1 x 1, one plane, 24 bits, one
-        // magenta pixel padded to 4 bytes.
-        static const unsigned char BMP[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
-                                            0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0b,
-                                            0, 0, 0x13, 0x0b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 0};
-        return WriteFile(path, std::string(reinterpret_cast<const char*>(BMP), sizeof BMP));
-    }
-    }
-    return false;
+    const std::string bytes = ReadFile(PictureDataDir() + "/" + picture);
+    return !bytes.empty() && WriteBroken(path, bytes, breakage);
 }
 
 TEST(ProgramPictures, UnreadablePictureEndsWithTheLineAndStatusOne)

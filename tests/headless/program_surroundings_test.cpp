@@ -24,9 +24,6 @@ const std::string FLOOD_NAME = "Flood Pad";
 const std::string DROP_NOTICE_START = "Dropped ";
 const std::string DROP_NOTICE_END = " lines of the report: its reader fell behind.";
 
-const std::vector<std::string> NORMAL_END = {"eventstate 1", "open 0", "close 0", "free 0", "free 1", "free 2",
-                                             "quit"};
-
 // Every frame presses or releases all 32 buttons: 32 report lines a frame, for ever. (Two axes,
 // untouched: the Linux drivers take no device without ABS_X and ABS_Y for a joystick.)
 std::string FloodScenario()
@@ -52,11 +49,9 @@ std::string FloodLine(long n)
 long LastFrame(const RunningProgram& running)
 {
     long last = 0;
-    std::istringstream trace(ReadFile(running.tracePath));
-    for (std::string word; trace >> word;) {
-        if (word == "frame")
-            trace >> last;
-    }
+    for (const TraceRecord& record : ParseTrace(ReadFile(running.tracePath)))
+        if (record.kind == TraceKind::Frame)
+            last = record.frame;
     return last;
 }
 
@@ -78,14 +73,9 @@ bool ReportNonBlocking(pid_t pid)
 long ButtonEvents(const std::string& trace)
 {
     long events = 0;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string kind, type;
-        long long ns;
-        if (words >> kind >> ns >> type && kind == "poll" && (type == "10" || type == "11"))
+    for (const TraceRecord& record : ParseTrace(trace))   // 10 and 11: SDL 1.2's button down and up
+        if (record.kind == TraceKind::Poll && (record.value == 10 || record.value == 11))
             ++events;
-    }
     return events;
 }
 

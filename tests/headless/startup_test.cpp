@@ -32,9 +32,6 @@ struct StartupCase {
     StartupEnd withQuirk = {};
 };
 
-// Pictures 0, 1 and 2 are the pad picture, the arrow sheet and the bullseye, as converted.
-const std::vector<std::string> NORMAL_END = {"eventstate 1", "open 0", "close 0", "free 0", "free 1", "free 2",
-                                             "quit"};
 const std::string TEST_PAD_LINES = CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0);
 
 const StartupCase STARTUP_CASES[] = {

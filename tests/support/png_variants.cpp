@@ -1,8 +1,11 @@
 #include "png_variants.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <csetjmp>
+
+#include "testkit_files.h"
 
 namespace {
 
@@ -125,4 +128,46 @@ std::string WideGif()
                                         0x02, 0x08, 0x4c, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                         0x3b};
     return std::string(reinterpret_cast<const char*>(GIF), sizeof GIF);
+}
+
+bool WriteBroken(const std::string& path, const std::string& good, Breakage breakage)
+{
+    switch (breakage) {
+    case Breakage::Missing:
+        return true;
+    case Breakage::Empty:
+        return WriteFile(path, "");
+    case Breakage::Truncated:
+        return !good.empty() && WriteFile(path, good.substr(0, good.size() / 2));
+    case Breakage::RandomBytes: {
+        std::string bytes = good;
+        std::uint32_t seed = 2024;
+        for (auto& b : bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<char>(seed >> 24);
+        }
+        return !bytes.empty() && WriteFile(path, bytes);
+    }
+    case Breakage::Text:
+        return WriteFile(path, "this is not a picture\n");
+    case Breakage::Directory:
+        return mkdir(path.c_str(), 0755) == 0;
+    case Breakage::Fifo:
+        return mkfifo(path.c_str(), 0644) == 0;
+    case Breakage::HugeStatedSize:
+        return WriteFile(path, EncodeBlackPng(16383, 43692));
+    case Breakage::WideStatedSize:
+        return WriteFile(path, EncodeBlackPng(4097, 1));
+    case Breakage::WideGif:
+        return WriteFile(path, WideGif());
+    case Breakage::Bmp: {
+        // 'BM', file size 58, pixels at 54; a 40-byte info header: 1 x 1, one plane, 24 bits, one
+        // magenta pixel padded to 4 bytes.
+        static const unsigned char BMP[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
+                                            0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0b,
+                                            0, 0, 0x13, 0x0b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 0};
+        return WriteFile(path, std::string(reinterpret_cast<const char*>(BMP), sizeof BMP));
+    }
+    }
+    return false;
 }

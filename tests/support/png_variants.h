@@ -23,3 +23,23 @@ std::string WideGif();
 // A black 8-bit RGB PNG of any stated size, written row by row at the highest compression, so a
 // picture of billions of pixels takes a few MB (16383 x 43692: 2.1 MB, a few seconds).
 std::vector<std::uint8_t> EncodeBlackPng(std::uint32_t width, std::uint32_t height);
+
+// ---- Pictures that can't be read: one table for every suite that puts one in a picture's place ----
+
+enum class Breakage {
+    Missing,          // nothing there
+    Empty,            // an empty file
+    Truncated,        // the good picture's first half
+    RandomBytes,      // as many bytes of noise
+    Text,             // a line of text
+    Directory,
+    Fifo,             // nothing ever writes into it
+    HugeStatedSize,   // a valid 16383 x 43692 PNG (2.1 MB): its rows lie past 2 GiB
+    WideStatedSize,   // a valid 4097 x 1 PNG, one past the program's size bound
+    WideGif,          // WideGif()
+    Bmp,              // a valid 1 x 1 BMP
+};
+
+// Puts at `path`, which must not exist yet, what stands in place of the picture whose bytes are
+// `good`; false when it can't.
+bool WriteBroken(const std::string& path, const std::string& good, Breakage breakage);

@@ -222,11 +222,9 @@ int SurfaceDepth(Play& play)
 {
     if (!Sync(play.running, LINE_TIMEOUT_S))
         return 0;
-    for (const std::string& line : Lines(ReadFile(play.running.tracePath))) {
-        const std::vector<std::string> words = VpadWords(line);
-        if (words.size() >= 5 && words[0] == "mode")
-            return std::stoi(words[4]);
-    }
+    for (const TraceRecord& record : ParseTrace(ReadFile(play.running.tracePath)))
+        if (record.kind == TraceKind::Mode)
+            return record.value;
     return 0;
 }
 

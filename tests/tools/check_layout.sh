@@ -4,8 +4,8 @@
 # Usage: check_layout.sh <build dir> <pictures folder> <installed prefix> <cmake>
 set -u
 build=$1 pictures=$2 prefix=$3 cmake=$4
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 
 # Width and height from a PNG's IHDR, as "WxH".
 png_size() {
@@ -70,5 +70,4 @@ else
     fail "staged install failed"
 fi
 
-[ "$failures" -eq 0 ] && echo "layout ok"
-[ "$failures" -eq 0 ]
+verdict "layout ok"

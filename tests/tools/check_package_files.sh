@@ -13,10 +13,9 @@ out=$1
 for tool in lintian blhc dh desktop-file-validate appstreamcli man readelf; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
+make_scratch
 version=$(dpkg-parsechangelog -l "$out"/padwatch-*/debian/changelog -S Version)
 arch=$(dpkg --print-architecture)
 deb=$out/padwatch_${version}_$arch.deb
@@ -65,5 +64,4 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/tree/usr/share/man/man1/padw
     fail "man can't render the page"
 [ ! -s "$work/man" ] || fail "man warns: $(cat "$work/man")"
 
-[ "$failures" -eq 0 ] && echo "package files ok: lintian and blhc clean, dbgsym $build_id"
-[ "$failures" -eq 0 ]
+verdict "package files ok: lintian and blhc clean, dbgsym $build_id"

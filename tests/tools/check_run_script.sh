@@ -8,10 +8,9 @@
 # Usage: check_run_script.sh <source dir> <scratch build dir> [<classic SDL dir>]
 set -u
 source_dir=$1 build_dir=$2 classic=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
+make_scratch
 
 pointer="No pad at hand? scripts/demo.sh runs the monitor with two virtual pads."
 # The library the loader picks without the run: on the classic one, the file in its folder.
@@ -43,5 +42,4 @@ no_pad|2|No joysticks available./$said/$pointer|SDL_VIDEODRIVER=dummy
 no_sdl|255|Can't init SDL!/$said|SDL_VIDEODRIVER=no-such-driver
 CASES
 
-[ "$failures" -eq 0 ] && echo "run script ok"
-[ "$failures" -eq 0 ]
+verdict "run script ok"

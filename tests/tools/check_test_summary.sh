@@ -7,8 +7,8 @@
 set -u
 source_dir=$1 scratch=$2
 summary=$source_dir/scripts/test-summary.sh
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 
 rm -rf "$scratch"
 for outcomes in good bad; do
@@ -64,5 +64,4 @@ none: CTest left no record of its tests
 skipped in good: skips_by_status: no network to the apt mirror
 skipped in good: Pads/Gtest.Skips/two: needs sdl12-compat" good none
 
-[ "$failures" -eq 0 ] && echo "test summary ok"
-[ "$failures" -eq 0 ]
+verdict "test summary ok"

@@ -9,10 +9,8 @@ command -v dpkg-parsechangelog >/dev/null || { echo "SKIP: dpkg-parsechangelog i
 version=$(dpkg-parsechangelog -l "$changelog" -S Version) || exit 1
 epoch=$(dpkg-parsechangelog -l "$changelog" -S Timestamp) || exit 1
 date=$(date -u -d "@$epoch" +%F)
-failures=0
-[ "$version" = "$project_version" ] ||
-    { echo "FAIL: debian/changelog is at $version, CMakeLists.txt at $project_version" >&2; failures=1; }
-[ "$date" = "$release_date" ] ||
-    { echo "FAIL: debian/changelog's entry is dated $date, PADWATCH_RELEASE_DATE is $release_date" >&2; failures=1; }
-[ "$failures" -eq 0 ] && echo "version $version of $date in step"
-[ "$failures" -eq 0 ]
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
+[ "$version" = "$project_version" ] || fail "debian/changelog is at $version, CMakeLists.txt at $project_version"
+[ "$date" = "$release_date" ] || fail "debian/changelog's entry is dated $date, PADWATCH_RELEASE_DATE is $release_date"
+verdict "version $version of $date in step"

@@ -104,14 +104,47 @@ TEST(Testkit, LoopRepeatsTheTimelineAtTheGivenPace)
     // Every frame is in the trace, in order, and each button change shows up as a poll.
     long frames = 0;
     long polls = 0;
-    for (const std::string& line : Lines(result.trace)) {
-        if (line.rfind("frame ", 0) == 0) {
-            EXPECT_EQ(std::stol(line.substr(6)), ++frames);
+    for (const TraceRecord& record : ParseTrace(result.trace)) {
+        if (record.kind == TraceKind::Frame) {
+            EXPECT_EQ(record.frame, ++frames);
         }
-        polls += line.rfind("poll ", 0) == 0;
+        polls += record.kind == TraceKind::Poll;
     }
     EXPECT_GE(frames, 80);
     EXPECT_GE(polls, 40);
+}
+
+// The trace as the preload writes it: the frame line's number before its time, handles as %p prints
+// them, and a line still being written when the trace was read left out.
+TEST(Testkit, TraceRecordsReadEachKindOfLine)
+{
+    const std::vector<TraceRecord> records = ParseTrace("pads 5 evdev /tmp/vpad a b\n"
+                                                        "mode 6 293 196 32 1172 00ff0000 0000ff00 000000ff\n"
+                                                        "open 7 3 (nil)\n"
+                                                        "open 8 0 0x55d0\n"
+                                                        "frame 12 9\n"
+                                                        "update 10 2 0,0,5,5 1,1,2,2\n"
+                                                        "poll x 10\n"
+                                                        "poll 11 12\n"
+                                                        "free 12 0x66\n"
+                                                        "frame 13 ");
+    ASSERT_EQ(records.size(), 8u);
+    EXPECT_EQ(records[0].kind, TraceKind::Pads);
+    EXPECT_EQ(records[0].rest, "/tmp/vpad a b");
+    EXPECT_EQ(records[1].kind, TraceKind::Mode);
+    EXPECT_EQ(records[1].value, 32);
+    EXPECT_EQ(records[2].value, 3);
+    EXPECT_EQ(records[2].handle, "(nil)");
+    EXPECT_EQ(records[3].handle, "0x55d0");
+    EXPECT_EQ(records[4].kind, TraceKind::Frame);
+    EXPECT_EQ(records[4].frame, 12);
+    EXPECT_EQ(records[4].ns, 9);
+    EXPECT_EQ(records[5].rest, "2 0,0,5,5 1,1,2,2");
+    EXPECT_EQ(records[6].kind, TraceKind::Poll);
+    EXPECT_EQ(records[6].ns, 11);
+    EXPECT_EQ(records[6].value, 12);
+    EXPECT_EQ(records[7].kind, TraceKind::Free);
+    EXPECT_EQ(records[7].handle, "0x66");
 }
 
 // A profile pad as the drivers see it: the override name, raw kernel events, the n-th button in
@@ -202,9 +235,9 @@ TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
     result = RunProgram(setup);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     std::string folder;
-    for (const std::string& line : Lines(result.trace))
-        if (line.rfind("pads ", 0) == 0)
-            folder = line.substr(line.find(" evdev ") + 7);
+    for (const TraceRecord& record : ParseTrace(result.trace))
+        if (record.kind == TraceKind::Pads)
+            folder = record.rest;
     ASSERT_FALSE(folder.empty()) << result.trace;
     struct stat info;
     EXPECT_NE(stat(folder.c_str(), &info), 0) << folder << " is still there";

@@ -49,7 +49,6 @@ struct ImageSetTest : testing::Test {
     std::string dir;
     std::vector<RgbaPicture> pictures;
     std::string good[3];
-    std::string missing, text;
     // Distinct non-null values that the loader must overwrite or leave alone; never dereferenced.
     char marks[4] = {};
     SDL_Surface* slots[4] = {};
@@ -67,9 +66,6 @@ struct ImageSetTest : testing::Test {
             good[i] = dir + "/" + names[i];
             ASSERT_TRUE(WritePng(good[i], pictures[i]));
         }
-        missing = dir + "/absent.png";
-        text = dir + "/text.png";
-        ASSERT_TRUE(WriteFile(text, "this is not a picture\n"));
         surfaceCalls = {};
         FillSlotsWithMarks();
     }
@@ -135,19 +131,22 @@ TEST_F(ImageSetTest, LoadsEveryFileInTheDisplayFormatWithMagentaKeyedOut)
 struct FailureCase {
     const char* what;
     int missingAt;  // index of the bad file
-    bool notAPicture;
+    Breakage breakage;
 };
 
 TEST_F(ImageSetTest, FailureLeavesEverySlotNullAndNothingAllocated)
 {
     const FailureCase cases[] = {
-        {"first missing", 0, false},       {"second missing", 1, false},      {"third missing", 2, false},
-        {"first not a picture", 0, true}, {"second not a picture", 1, true},
+        {"first missing", 0, Breakage::Missing},  {"second missing", 1, Breakage::Missing},
+        {"third missing", 2, Breakage::Missing},  {"first not a picture", 0, Breakage::Text},
+        {"second not a picture", 1, Breakage::Text},
     };
+    int round = 0;
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::string names[3] = {good[0], good[1], good[2]};
-        names[c.missingAt] = c.notAPicture ? text : missing;
+        names[c.missingAt] = dir + "/broken" + std::to_string(round++) + ".png";
+        ASSERT_TRUE(WriteBroken(names[c.missingAt], "", c.breakage));
         const char* files[] = {names[0].c_str(), names[1].c_str(), names[2].c_str(), nullptr};
         surfaceCalls = {};
         FillSlotsWithMarks();

@@ -1,7 +1,6 @@
 // In-process: LoadImageSet over broken and unusual pictures, and the view's
 // clipping with pictures of odd sizes.
 #include <malloc.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -123,8 +122,6 @@ SDL_Surface* PictureSet::screen = nullptr;
 
 // ---- pictures that can't be read ----
 
-enum class Breakage { Missing, Empty, Truncated, RandomBytes, Directory };
-
 struct BrokenCase {
     const char* name;
     int slot;
@@ -143,32 +140,10 @@ constexpr BrokenCase BROKEN_CASES[] = {
 
 void Break(const std::string& path, Breakage breakage)
 {
-    std::string bytes = ReadFile(path);
+    const std::string bytes = ReadFile(path);
     ASSERT_FALSE(bytes.empty());
     ASSERT_EQ(unlink(path.c_str()), 0);
-    switch (breakage) {
-    case Breakage::Missing:
-        break;
-    case Breakage::Empty:
-        ASSERT_TRUE(WriteFile(path, ""));
-        break;
-    case Breakage::Truncated:
-        bytes.resize(bytes.size() / 2);
-        ASSERT_TRUE(WriteFile(path, bytes));
-        break;
-    case Breakage::RandomBytes: {
-        std::uint32_t seed = 12345;
-        for (auto& b : bytes) {
-            seed = seed * 1103515245u + 12345u;
-            b = static_cast<char>(seed >> 16);
-        }
-        ASSERT_TRUE(WriteFile(path, bytes));
-        break;
-    }
-    case Breakage::Directory:
-        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-        break;
-    }
+    ASSERT_TRUE(WriteBroken(path, bytes, breakage));
 }
 
 TEST_F(PictureSet, UnreadablePictureFailsWithEverySlotNullAndNothingLeaked)

@@ -14,16 +14,16 @@ for tool in Xvfb dbus-daemon dbus-launch dbus-monitor dbus-send dunst notify-sen
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh --test installs it)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
+make_scratch
 xvfb_pid='' bus_pid='' monitor_pid='' dunst_pid='' silent_pid=''
 cleanup() {
     command -v end_left_behind >/dev/null && end_left_behind
     for pid in $silent_pid $dunst_pid $monitor_pid $bus_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
-    rm -rf "$work"
+    remove_scratch
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 . "$(dirname "$0")/../support/waits.sh"
 . "$(dirname "$0")/../support/xvfb.sh"

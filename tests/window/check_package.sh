@@ -29,17 +29,17 @@ for candidate in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; d
     [ -s "$candidate" ] && { sources=$candidate; break; }
 done
 
-work=$(mktemp -d)
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
+make_scratch
 roots=
 cleanup() {
     for root in $roots; do
         mountpoint -q "$root/proc" 2>/dev/null && umount "$root/proc"
     done
-    rm -rf "$work"
+    remove_scratch
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 seconds() { date +%s; }
 in_root() {
     root=$1
@@ -185,5 +185,4 @@ while IFS= read -r path; do
 done <"$work/contents"
 [ -s "$work/contents" ] || fail "could not list the package"
 
-[ "$failures" -eq 0 ] && echo "package ok: built as a user in a fresh root, autopkgtest passed, purged"
-[ "$failures" -eq 0 ]
+verdict "package ok: built as a user in a fresh root, autopkgtest passed, purged"

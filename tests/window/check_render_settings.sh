@@ -7,15 +7,15 @@
 set -u
 program=$1 pictures=$2 preload=$3
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-work=$(mktemp -d)
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
+make_scratch
 xvfb_pid=
 cleanup() {
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
+    remove_scratch
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 . "$(dirname "$0")/../support/waits.sh"
 . "$(dirname "$0")/../support/xvfb.sh"
@@ -44,5 +44,4 @@ run program_defaults no
 run user_acceleration yes SDL_FRAMEBUFFER_ACCELERATION=1
 run user_render_driver yes SDL_RENDER_DRIVER=opengl
 
-[ "$failures" -eq 0 ] && echo "render settings ok"
-[ "$failures" -eq 0 ]
+verdict "render settings ok"

@@ -1,0 +1,111 @@
+#include "testkit.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+struct KindName {
+    const char* word;
+    TraceKind kind;
+};
+
+constexpr KindName KIND_NAMES[] = {
+    {"pads", TraceKind::Pads},   {"mode", TraceKind::Mode},   {"frame", TraceKind::Frame},
+    {"update", TraceKind::Update}, {"flip", TraceKind::Flip}, {"poll", TraceKind::Poll},
+    {"sync", TraceKind::Sync},   {"error", TraceKind::Error}, {"open", TraceKind::Open},
+    {"close", TraceKind::Close}, {"eventstate", TraceKind::EventState}, {"convert", TraceKind::Convert},
+    {"free", TraceKind::Free},   {"quit", TraceKind::Quit},
+};
+
+TraceKind KindOf(const std::string& word)
+{
+    for (const KindName& name : KIND_NAMES)
+        if (word == name.word)
+            return name.kind;
+    return TraceKind::Other;
+}
+
+// Reads a whole decimal number; false on anything else.
+bool ReadNumber(const std::string& text, long long& number)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    number = std::strtoll(text.c_str(), &end, 10);
+    return *end == '\0';
+}
+
+bool ReadRecord(const std::string& line, TraceRecord& record)
+{
+    std::istringstream words(line);
+    std::string first, second;
+    if (!(words >> record.word >> first))
+        return false;
+    record.kind = KindOf(record.word);
+    long long number = 0;
+    if (record.kind == TraceKind::Frame) {
+        // "frame <n> <ns>": the only line whose time comes second.
+        if (!ReadNumber(first, number) || !(words >> second) || !ReadNumber(second, record.ns))
+            return false;
+        record.frame = static_cast<long>(number);
+    } else if (!ReadNumber(first, record.ns)) {
+        return false;
+    }
+    std::getline(words >> std::ws, record.rest);
+    std::istringstream after(record.rest);
+    std::string a, b;
+    after >> a >> b;
+    switch (record.kind) {
+    case TraceKind::Pads:
+        if (a != "evdev")
+            return false;
+        record.rest = record.rest.substr(record.rest.find("evdev") + 5);
+        record.rest.erase(0, record.rest.find_first_not_of(' '));
+        break;
+    case TraceKind::Mode: {
+        std::string depth;
+        after >> depth;
+        if (!ReadNumber(depth, number))
+            return false;
+        record.value = static_cast<int>(number);
+        break;
+    }
+    case TraceKind::Poll:
+    case TraceKind::EventState:
+        if (!ReadNumber(a, number))
+            return false;
+        record.value = static_cast<int>(number);
+        break;
+    case TraceKind::Open:
+        if (!ReadNumber(a, number) || b.empty())
+            return false;
+        record.value = static_cast<int>(number);
+        record.handle = b;
+        break;
+    case TraceKind::Close:
+    case TraceKind::Convert:
+    case TraceKind::Free:
+        if (a.empty())
+            return false;
+        record.handle = a;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<TraceRecord> ParseTrace(const std::string& trace)
+{
+    std::vector<TraceRecord> records;
+    std::size_t start = 0;
+    for (std::size_t end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
+        TraceRecord record;
+        if (ReadRecord(trace.substr(start, end - start), record))
+            records.push_back(std::move(record));
+    }
+    return records;
+}
