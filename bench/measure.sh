@@ -61,7 +61,8 @@ base=(--workdir "$root/data" --env SDL_VIDEODRIVER=x11 --env SDL_AUDIODRIVER=dum
 # SDL2's own defaults, set explicitly, since the program fills in its own where they are unset:
 # the OpenGL renderer, SDL2's first choice on X11, and an accelerated window surface.
 sdl2_defaults=(--env SDL_RENDER_DRIVER=opengl --env SDL_FRAMEBUFFER_ACCELERATION=1 -- "$program")
-# The pads are vpad_preload's evdev pads, read by each library's own Linux driver.
+# The pads are vpad_preload's evdev pads, read by each library's own Linux driver; its trace times
+# every run's frames and updates (the floor's too), and the timing preload, stacked on it, adds to it.
 compat_vpad=(--env LD_PRELOAD="$vpad:$timing")
 classic_vpad=(--env LD_LIBRARY_PATH="$classic_lib" --env LD_PRELOAD="$vpad:$timing")
 
@@ -98,9 +99,9 @@ done
 floor=$build/bench/bench_sdl_floor
 sw=(--env SDL_RENDER_DRIVER=software --env SDL_FRAMEBUFFER_ACCELERATION=0)
 for updates in 0 1; do
-  run_cpu "floor-compat-updates$updates" "${base[@]}" "${sw[@]}" --env LD_PRELOAD="$timing" -- "$floor" $updates
+  run_cpu "floor-compat-updates$updates" "${base[@]}" "${sw[@]}" --env LD_PRELOAD="$vpad:$timing" -- "$floor" $updates
   run_cpu "floor-classic-updates$updates" "${base[@]}" --env LD_LIBRARY_PATH="$classic_lib" \
-    --env LD_PRELOAD="$timing" -- "$floor" $updates
+    --env LD_PRELOAD="$vpad:$timing" -- "$floor" $updates
 done
 
 # The window at the desktop's scale: the program as a desktop asking for k starts it (GDK_SCALE,
@@ -112,14 +113,14 @@ for scale in 1 2 3; do
     run_cpu "compat-own-$load-x$scale" "${base[@]}" "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/$load.vpad" \
       --env GDK_SCALE=$scale -- "$program"
   done
-  run_cpu "floor-compat-updates1-x$scale" "${base[@]}" "${sw[@]}" "${scaled[@]}" --env LD_PRELOAD="$timing" -- "$floor" 1
+  run_cpu "floor-compat-updates1-x$scale" "${base[@]}" "${sw[@]}" "${scaled[@]}" --env LD_PRELOAD="$vpad:$timing" -- "$floor" 1
   [ "$scale" -gt 1 ] || continue
   run_cpu "compat-linear-idle-x$scale" "${base[@]}" "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" \
     --env SDL12COMPAT_WINDOW_SCALING=$scale --env SDL12COMPAT_SCALE_METHOD=linear -- "$program"
   run_cpu "compat-opengl-idle-x$scale" "${base[@]}" "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" \
     "${scaled[@]}" --env SDL_RENDER_DRIVER=opengl --env SDL_FRAMEBUFFER_ACCELERATION=1 -- "$program"
   run_cpu "floor-compat-opengl-updates1-x$scale" "${base[@]}" "${scaled[@]}" --env SDL_RENDER_DRIVER=opengl \
-    --env SDL_FRAMEBUFFER_ACCELERATION=1 --env LD_PRELOAD="$timing" -- "$floor" 1
+    --env SDL_FRAMEBUFFER_ACCELERATION=1 --env LD_PRELOAD="$vpad:$timing" -- "$floor" 1
 done
 
 latency=(--mode latency --timeout $((changes / 10 + 60)) --env BENCH_CHANGES="$changes" --env BENCH_GAP_MS=20,40)

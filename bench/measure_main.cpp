@@ -1,5 +1,5 @@
 // Runs the monitor once in a real window on its own Xvfb and prints one line
-// of figures, from /proc and from the timing preload's log (bench_preload).
+// of figures, from /proc and from the kit's trace (vpad_preload, with bench_preload's lines).
 //
 //   padwatch_measure [options] -- <command> [args...]
 //     --mode cpu|latency   cpu: sample CPU and memory over a window of the run, then
@@ -8,7 +8,7 @@
 //     --warmup-ms N        time from start to the cpu window (default 1500)
 //     --timeout S          latency runs: give up after S seconds (default 120)
 //     --workdir DIR        working directory of the command
-//     --log FILE           the preload's log (BENCH_LOG); the command's stderr goes to FILE.stderr
+//     --log FILE           the trace (VPAD_TRACE); the command's stderr goes to FILE.stderr
 //     --env NAME=VALUE     set for the command (repeatable)
 //     --unset NAME         removed for the command (repeatable)
 //     --latency-out FILE   per-change times in ms: to update, to X server, to poll
@@ -167,7 +167,7 @@ pid_t StartMonitor(const Options& options, const std::string& display)
             set.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
     }
     set.emplace_back("DISPLAY", display);
-    set.emplace_back("BENCH_LOG", options.log);
+    set.emplace_back("VPAD_TRACE", options.log);
     ChildSpec child;
     child.argv = options.command;
     child.env = EnvironmentWith(set, options.unset);
@@ -214,23 +214,23 @@ double Percent(long long cpu, long long wall)
 
 // The first frame is the flip of the whole picture; the first refresh follows it
 // (a flip may update through SDL_UpdateRects itself, so look past its end).
-void PrintStart(const std::vector<TraceLine>& trace, long long started)
+void PrintStart(const std::vector<TraceRecord>& trace, long long started)
 {
     long long flipEnd = -1;
-    for (const TraceLine& line : trace) {
-        if (line.kind == "flip") {
-            flipEnd = line.ns + line.b;
+    for (const TraceRecord& record : trace) {
+        if (record.kind == TraceKind::Flip) {
+            flipEnd = record.ns + record.tookNs;
             break;
         }
     }
-    const long long update = flipEnd >= 0 ? FirstAtOrAfter(trace, "update", flipEnd) : -1;
-    const long long upload = flipEnd >= 0 ? FirstAtOrAfter(trace, "xput", started) : -1;
+    const long long update = flipEnd >= 0 ? FirstAtOrAfter(trace, TraceKind::Update, flipEnd) : -1;
+    const long long upload = flipEnd >= 0 ? FirstAtOrAfter(trace, TraceKind::XPut, started) : -1;
     auto ms = [&](long long at) { return at >= 0 ? (at - started) / NS_PER_MS : -1.0; };
     std::printf(" start_to_flip_ms=%.1f start_to_first_upload_ms=%.1f start_to_first_refresh_ms=%.1f",
                 ms(flipEnd), ms(upload), ms(update));
 }
 
-void PrintLatency(const std::vector<TraceLine>& trace, const std::string& outPath)
+void PrintLatency(const std::vector<TraceRecord>& trace, const std::string& outPath)
 {
     const LatencyReport report = MatchChanges(trace);
     std::vector<double> toUpdate, toServer;
@@ -290,14 +290,22 @@ int main(int argc, char** argv)
     }
     StopXServer(server);
 
-    const std::vector<TraceLine> trace = ParseTrace(ReadFile(options.log));
+    const std::vector<TraceRecord> trace = ReadRunTrace(ReadFile(options.log));
+    // SDL's reason when the monitor failed to start, and what went wrong in the preloads.
+    for (const TraceRecord& record : trace) {
+        if (record.kind == TraceKind::Error)
+            std::fprintf(stderr, "%s: trace: error %s\n", options.label.c_str(), record.rest.c_str());
+    }
+    const std::string timing = TimingProblem(trace);
+    if (!timing.empty())
+        std::fprintf(stderr, "%s: trace: %s\n", options.label.c_str(), timing.c_str());
     std::printf("label=%s exit=%d", options.label.c_str(), status);
     PrintStart(trace, started);
     if (options.mode == "cpu") {
         const long long wall = last.at - first.at;
         const double monitorPct = Percent(last.monitor - first.monitor, wall);
         const double serverPct = Percent(last.server - first.server, wall);
-        const long frames = CountBetween(trace, "frame", first.at, last.at);
+        const long frames = CountBetween(trace, TraceKind::Frame, first.at, last.at);
         const double usPerFrame = frames > 0 ? (last.monitor - first.monitor) / NS_PER_US / frames : 0;
         std::printf(" seconds=%.1f monitor_cpu_pct=%.2f monitor_cpu_pct_stat=%.2f xserver_cpu_pct=%.2f"
                     " total_cpu_pct=%.2f vmhwm_kb=%ld maxrss_kb=%ld fps=%.1f monitor_us_per_frame=%.1f",
@@ -307,5 +315,5 @@ int main(int argc, char** argv)
         PrintLatency(trace, options.latencyOut);
     }
     std::printf("\n");
-    return status == 0 ? 0 : 1;
+    return status == 0 && timing.empty() ? 0 : 1;
 }

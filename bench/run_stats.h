@@ -3,22 +3,21 @@
 #include <string>
 #include <vector>
 
-// One line of the timing preload's log: "<kind> <ns> <a> <b>".
-struct TraceLine {
-    std::string kind;
-    long long ns = 0;
-    long a = 0;
-    long b = 0;
-};
+#include "testkit_trace.h"
 
-// Every well-formed line, sorted by time (two threads append to the log).
-std::vector<TraceLine> ParseTrace(const std::string& text);
+// A run's trace (the kit's, with the timing preload's lines) in time order: two threads write it,
+// and a call's line follows the lines of what it made.
+std::vector<TraceRecord> ReadRunTrace(const std::string& text);
 
-// Lines of one kind with lo <= ns < hi.
-long CountBetween(const std::vector<TraceLine>& trace, const std::string& kind, long long lo, long long hi);
+// Records of one kind with lo <= ns < hi.
+long CountBetween(const std::vector<TraceRecord>& trace, TraceKind kind, long long lo, long long hi);
 
-// Time of the first line of a kind at or after ns; -1 when there is none.
-long long FirstAtOrAfter(const std::vector<TraceLine>& trace, const std::string& kind, long long ns);
+// Time of the first record of a kind at or after ns; -1 when there is none.
+long long FirstAtOrAfter(const std::vector<TraceRecord>& trace, TraceKind kind, long long ns);
+
+// Where the trace's call times don't fit together ("" when they do): an update or flip that took
+// no time or a negative one, or that ended after the frame pause that follows it began.
+std::string TimingProblem(const std::vector<TraceRecord>& trace);
 
 // Per button change: how long until the loop polled it, until the first
 // display update whose watched box shows the new state, and until that
@@ -36,7 +35,7 @@ struct LatencyReport {
     long unmatched = 0;  // changes never polled or never shown
 };
 
-LatencyReport MatchChanges(const std::vector<TraceLine>& trace);
+LatencyReport MatchChanges(const std::vector<TraceRecord>& trace);
 
 // Nearest-rank percentile, q in (0, 100]; 0 for no values.
 double Percentile(std::vector<double> values, double q);

@@ -16,6 +16,7 @@
 #include "picture_read.h"
 #include "testkit_files.h"
 #include "testkit_process.h"
+#include "testkit_trace.h"
 
 // ---- Where things are (compiled in from the build) ----
 
@@ -67,26 +68,6 @@ std::vector<std::string> Lines(const std::string& text);
 
 // "" when equal, else where the two texts part (line number, both lines) and the line counts.
 std::string FirstDifference(const std::string& expected, const std::string& actual);
-
-// ---- The preload's trace (VPAD_TRACE; its lines are listed in README.md) ----
-
-enum class TraceKind { Pads, Mode, Frame, Update, Flip, Poll, Sync, Error, Open, Close, EventState, Convert, Free,
-                       Quit, Other };
-
-// One trace line: its kind and time, and what follows the time as the kind has it.
-struct TraceRecord {
-    TraceKind kind = TraceKind::Other;
-    std::string word;     // the line's first word, as written
-    long long ns = 0;
-    long frame = 0;       // Frame: its number, from 1
-    int value = 0;        // Poll: the event type; Open: the index; EventState: the state; Mode: bits per pixel
-    std::string handle;   // Open, Close, Convert, Free: the pointer as printed, "(nil)" for none
-    std::string rest;     // all after the time (Frame: after the number); Pads: the folder alone
-};
-
-// The records of a whole or still-growing trace, in order. A last line without its '\n' (a trace
-// read while the program writes it) is left out, and so is a line whose time doesn't read.
-std::vector<TraceRecord> ParseTrace(const std::string& trace);
 
 // ---- One run ----
 

@@ -1,4 +1,4 @@
-#include "testkit.h"
+#include "testkit_trace.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -15,7 +15,8 @@ constexpr KindName KIND_NAMES[] = {
     {"update", TraceKind::Update}, {"flip", TraceKind::Flip}, {"poll", TraceKind::Poll},
     {"sync", TraceKind::Sync},   {"error", TraceKind::Error}, {"open", TraceKind::Open},
     {"close", TraceKind::Close}, {"eventstate", TraceKind::EventState}, {"convert", TraceKind::Convert},
-    {"free", TraceKind::Free},   {"quit", TraceKind::Quit},
+    {"free", TraceKind::Free},   {"quit", TraceKind::Quit},   {"change", TraceKind::Change},
+    {"xput", TraceKind::XPut},   {"xsync", TraceKind::XSync},
 };
 
 TraceKind KindOf(const std::string& word)
@@ -71,8 +72,34 @@ bool ReadRecord(const std::string& line, TraceRecord& record)
         record.value = static_cast<int>(number);
         break;
     }
-    case TraceKind::Poll:
+    case TraceKind::Update:
+    case TraceKind::Flip: {
+        // "<took> <box> <count> x,y,w,h ..." and "<took>".
+        if (!ReadNumber(a, record.tookNs) || record.tookNs < 0)
+            return false;
+        if (record.kind == TraceKind::Flip)
+            break;
+        char* end = nullptr;
+        record.box = std::strtoull(b.c_str(), &end, 10);
+        if (b.empty() || *end != '\0')
+            return false;
+        after >> std::ws;
+        std::getline(after, record.rest);
+        break;
+    }
+    case TraceKind::Poll: {
+        if (!ReadNumber(a, number))
+            return false;
+        record.value = static_cast<int>(number);
+        if (!b.empty()) {
+            if (!ReadNumber(b, number))
+                return false;
+            record.button = static_cast<int>(number);
+        }
+        break;
+    }
     case TraceKind::EventState:
+    case TraceKind::Change:
         if (!ReadNumber(a, number))
             return false;
         record.value = static_cast<int>(number);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -43,6 +44,15 @@ int updateDepth = 0;   // SDL_Flip may call SDL_UpdateRects itself
 
 FILE* trace = nullptr;
 char traceBuffer[TRACE_BUFFER_BYTES];
+std::atomic<long> framesBegun{0};   // read by a stacked preload's threads
+
+// VPAD_WATCH=x,y,w,h: the box of the display whose pixels each update line hashes.
+struct WatchBox {
+    bool read = false;
+    bool on = false;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+WatchBox watch;
 FILE* status = nullptr;
 
 int controlRead = -1;
@@ -67,6 +77,41 @@ void Trace(const char* format, ...)
     va_start(args, format);
     std::vfprintf(trace, format, args);
     va_end(args);
+}
+
+[[noreturn]] void Die(const std::string& why);
+
+const WatchBox& Watch()
+{
+    if (watch.read)
+        return watch;
+    watch.read = true;
+    const char* text = std::getenv("VPAD_WATCH");
+    if (text == nullptr)
+        return watch;
+    char end = '\0';
+    if (std::sscanf(text, "%d,%d,%d,%d%c", &watch.x, &watch.y, &watch.w, &watch.h, &end) != 4 || watch.x < 0 ||
+        watch.y < 0 || watch.w <= 0 || watch.h <= 0)
+        Die(std::string("bad VPAD_WATCH '") + text + "'");
+    watch.on = true;
+    return watch;
+}
+
+// FNV-1a over the watched box's bytes as the surface holds them; 0 when nothing is watched.
+unsigned long long WatchedBoxHash(const SDL_Surface* screen)
+{
+    const WatchBox& box = Watch();
+    if (!box.on || screen == nullptr || screen->pixels == nullptr || screen->w < box.x + box.w ||
+        screen->h < box.y + box.h)
+        return 0;
+    const int bpp = screen->format->BytesPerPixel;
+    unsigned long long hash = 1469598103934665603ULL;
+    for (int row = 0; row < box.h; ++row) {
+        const auto* p = static_cast<const Uint8*>(screen->pixels) + (box.y + row) * screen->pitch + box.x * bpp;
+        for (int i = 0; i < box.w * bpp; ++i)
+            hash = (hash ^ p[i]) * 1099511628211ULL;
+    }
+    return hash;
 }
 
 void FlushFiles()
@@ -326,6 +371,8 @@ int SDL_Init(Uint32 flags)
         EvdevFlush();
     }
     const int result = real(flags);
+    if (result < 0)
+        Trace("error %lld SDL_Init: %s\n", NowNs(), SDL_GetError());
     // Events can only be queued once SDL 1.2 is up.
     if (result >= 0)
         ApplyFrame(0, false, true);
@@ -348,16 +395,22 @@ SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 void SDL_UpdateRects(SDL_Surface* screen, int numrects, SDL_Rect* rects)
 {
     VPAD_REAL(SDL_UpdateRects);
+    const long long at = NowNs();
+    const unsigned long long box = updateDepth == 0 && trace != nullptr ? WatchedBoxHash(screen) : 0;
     ++updateDepth;
     real(screen, numrects, rects);
     --updateDepth;
     if (updateDepth > 0)
         return;
     if (trace != nullptr) {
-        Trace("update %lld %d", NowNs(), numrects);
+        const long long took = NowNs() - at;
+        // One line, though a stacked preload's thread may write to the trace meanwhile.
+        flockfile(trace);
+        Trace("update %lld %lld %llu %d", at, took, box, numrects);
         for (int i = 0; i < numrects && rects != nullptr; ++i)
             Trace(" %d,%d,%u,%u", rects[i].x, rects[i].y, rects[i].w, rects[i].h);
         Trace("\n");
+        funlockfile(trace);
     }
     for (int i = 0; i < pendingSnapCount; ++i)
         WriteSnap(pendingSnaps[i]);
@@ -367,10 +420,11 @@ void SDL_UpdateRects(SDL_Surface* screen, int numrects, SDL_Rect* rects)
 int SDL_Flip(SDL_Surface* screen)
 {
     VPAD_REAL(SDL_Flip);
-    Trace("flip %lld\n", NowNs());
+    const long long at = NowNs();
     ++updateDepth;
     const int result = real(screen);
     --updateDepth;
+    Trace("flip %lld %lld\n", at, NowNs() - at);
     return result;
 }
 
@@ -378,8 +432,12 @@ int SDL_PollEvent(SDL_Event* event)
 {
     VPAD_REAL(SDL_PollEvent);
     const int result = real(event);
-    if (result != 0 && event != nullptr)
-        Trace("poll %lld %d\n", NowNs(), event->type);
+    if (result != 0 && event != nullptr) {
+        if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYBUTTONUP)
+            Trace("poll %lld %d %d\n", NowNs(), event->type, event->jbutton.button);
+        else
+            Trace("poll %lld %d\n", NowNs(), event->type);
+    }
     return result;
 }
 
@@ -388,6 +446,7 @@ void SDL_Delay(Uint32 ms)
     VPAD_REAL(SDL_Delay);
     ++frameCount;
     Trace("frame %ld %lld\n", frameCount, NowNs());
+    framesBegun.store(frameCount);
 
     // Syncs asked for in the previous delay: that frame is now complete.
     if (armedSyncCount > 0) {
@@ -457,6 +516,25 @@ void SDL_Quit(void)
     VPAD_REAL(SDL_Quit);
     Trace("quit %lld\n", NowNs());
     real();
+}
+
+// For a preload stacked on this one (the benchmark's), from any thread: a whole line added to the
+// trace ("<kind> <ns> ...\n", nothing without a trace), the trace written out, and the frames begun.
+__attribute__((visibility("default"))) void vpad_trace_line(const char* line)
+{
+    if (trace != nullptr)
+        std::fputs(line, trace);
+}
+
+__attribute__((visibility("default"))) void vpad_trace_flush(void)
+{
+    if (trace != nullptr)
+        std::fflush(trace);
+}
+
+__attribute__((visibility("default"))) long vpad_frames(void)
+{
+    return framesBegun.load();
 }
 
 // For the benchmark's preload: a button change sent at once, from any thread (1 done, 0 refused).

@@ -115,7 +115,8 @@ TEST(Testkit, LoopRepeatsTheTimelineAtTheGivenPace)
 }
 
 // The trace as the preload writes it: the frame line's number before its time, handles as %p prints
-// them, and a line still being written when the trace was read left out.
+// them, durations after the time; a line still being written when the trace was read, or with a
+// negative duration, left out.
 TEST(Testkit, TraceRecordsReadEachKindOfLine)
 {
     const std::vector<TraceRecord> records = ParseTrace("pads 5 evdev /tmp/vpad a b\n"
@@ -123,12 +124,15 @@ TEST(Testkit, TraceRecordsReadEachKindOfLine)
                                                         "open 7 3 (nil)\n"
                                                         "open 8 0 0x55d0\n"
                                                         "frame 12 9\n"
-                                                        "update 10 2 0,0,5,5 1,1,2,2\n"
+                                                        "update 10 4 0 2 0,0,5,5 1,1,2,2\n"
                                                         "poll x 10\n"
                                                         "poll 11 12\n"
                                                         "free 12 0x66\n"
+                                                        "flip 13 7\n"
+                                                        "poll 14 10 3\n"
+                                                        "update 15 -1 0 0\n"
                                                         "frame 13 ");
-    ASSERT_EQ(records.size(), 8u);
+    ASSERT_EQ(records.size(), 10u);
     EXPECT_EQ(records[0].kind, TraceKind::Pads);
     EXPECT_EQ(records[0].rest, "/tmp/vpad a b");
     EXPECT_EQ(records[1].kind, TraceKind::Mode);
@@ -139,12 +143,18 @@ TEST(Testkit, TraceRecordsReadEachKindOfLine)
     EXPECT_EQ(records[4].kind, TraceKind::Frame);
     EXPECT_EQ(records[4].frame, 12);
     EXPECT_EQ(records[4].ns, 9);
+    EXPECT_EQ(records[5].ns, 10);
+    EXPECT_EQ(records[5].tookNs, 4);
     EXPECT_EQ(records[5].rest, "2 0,0,5,5 1,1,2,2");
     EXPECT_EQ(records[6].kind, TraceKind::Poll);
     EXPECT_EQ(records[6].ns, 11);
     EXPECT_EQ(records[6].value, 12);
     EXPECT_EQ(records[7].kind, TraceKind::Free);
     EXPECT_EQ(records[7].handle, "0x66");
+    EXPECT_EQ(records[8].kind, TraceKind::Flip);
+    EXPECT_EQ(records[8].tookNs, 7);
+    EXPECT_EQ(records[9].button, 3) << "a joystick button's poll names its button";
+    EXPECT_EQ(records[6].button, -1);
 }
 
 // A profile pad as the drivers see it: the override name, raw kernel events, the n-th button in

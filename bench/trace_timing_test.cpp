@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "run_stats.h"
+#include "slow_calls.h"
+#include "testkit.h"
+
+namespace {
+
+constexpr int CHANGES = 6;
+
+// The whole chain the latency figures rest on, headless: the timing preload's changes, the kit's
+// trace of the monitor's calls with their durations and button 0's box, read back by the
+// benchmark's reader. Every update and flip is made SLOW_CALL_NS slower, so a duration the trace
+// gets wrong shows.
+TEST(TraceTiming, ChangesAndCallDurationsReachTheBenchmark)
+{
+    RunSpec setup;
+    setup.scenario = "pad 2 6 0 0 Bench Pad\n";   // no quit: the timing preload ends the run
+    setup.trace = true;
+    setup.env = {{"LD_PRELOAD", PreloadLibrary() + ":" + SLOW_CALLS_LIBRARY + ":" + BENCH_PRELOAD_LIBRARY},
+                 {"BENCH_CHANGES", std::to_string(CHANGES)},
+                 {"BENCH_GAP_MS", "20,40"}};
+    const RunResult result = RunProgram(setup);
+    ASSERT_TRUE(result.started) << result.problem;
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+
+    const std::vector<TraceRecord> trace = ReadRunTrace(result.trace);
+    EXPECT_EQ(TimingProblem(trace), "");
+    long calls = 0;
+    for (const TraceRecord& record : trace) {
+        if (record.kind != TraceKind::Update && record.kind != TraceKind::Flip)
+            continue;
+        ++calls;
+        EXPECT_GE(record.tookNs, SLOW_CALL_NS) << record.word << " at " << record.ns;
+        EXPECT_EQ(record.kind == TraceKind::Update && record.box == 0, false) << "update at " << record.ns
+                                                                              << " hashed no box";
+    }
+    EXPECT_GE(calls, 20);
+
+    const LatencyReport report = MatchChanges(trace);
+    EXPECT_EQ(report.unmatched, 0);
+    ASSERT_EQ(report.changes.size(), static_cast<size_t>(CHANGES));
+    for (const ChangeTimes& change : report.changes) {
+        EXPECT_GE(change.toPollMs, 0);
+        EXPECT_GE(change.toUpdateMs, change.toPollMs);
+        EXPECT_TRUE(change.nextFrame);
+        EXPECT_LT(change.toServerMs, 0) << "an X upload under the dummy driver";
+    }
+}
+
+}  // namespace
