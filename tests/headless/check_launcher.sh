@@ -10,6 +10,8 @@ prefix=$(dirname "$(dirname "$launcher")")
 make_scratch
 mkdir "$work/elsewhere"
 . "$(dirname "$0")/../support/waits.sh"
+# shellcheck source=tests/support/program_env.sh
+. "$(dirname "$0")/../support/program_env.sh"
 
 cat >"$work/one_pad.txt" <<'SCENARIO'
 pad 2 6 0 0 Install Check Pad
@@ -37,8 +39,8 @@ run() {
     shift 3
     rm -f "$work/control"
     mkfifo "$work/control"
-    (cd "$work/elsewhere" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS -u SDL_RENDER_DRIVER \
-        -u SDL_FRAMEBUFFER_ACCELERATION -u SDL_LINUX_JOYSTICK_DEADZONES SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    # shellcheck disable=SC2086  # the words are split on purpose
+    (cd "$work/elsewhere" && exec env -u DISPLAY -u WAYLAND_DISPLAY $program_env_unset SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         LD_PRELOAD="$preload" VPAD_SCRIPT="$work/$scenario" VPAD_CONTROL="$work/control" "$@" "$launcher") \
         >"$work/$name.out" 2>"$work/$name.err" &
     pid=$!
@@ -74,8 +76,7 @@ expect_env() {  # <case> VAR=value...
 run defaults one_pad.txt "STICK0] Joy Button 3 up"
 expect_report defaults 0 "$one_pad_report"
 # The SDL settings are the program's own now; the launcher adds none.
-for name in SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION \
-    SDL_LINUX_JOYSTICK_DEADZONES SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_SCALE_METHOD; do
+for name in $program_fills; do
     ! grep -q "^$name=" "$work/defaults.env" || fail "the launcher set $name"
 done
 [ "$(cat "$work/defaults.exe")" = "$prefix/libexec/padwatch/padwatch" ] ||

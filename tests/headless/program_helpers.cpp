@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sanitized_build.h"
+
 std::vector<std::string> ResourceCalls(const std::string& trace)
 {
     std::map<std::string, int> pictures;
@@ -93,15 +95,5 @@ long OpenDescriptors(pid_t pid)
 
 bool SanitizerBuild()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
+    return SANITIZED_BUILD;
 }

@@ -10,6 +10,7 @@
 
 #include "png_writer.h"
 #include "runtime_quirks.h"
+#include "sanitized_build.h"
 #include "vpad_words.h"
 #include "x_capture.h"
 #include "x_session.h"
@@ -356,7 +357,7 @@ bool Setup(Play& play, const std::string& scratchDir, RunSpec& setup)
         setup.env = {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", play.server.display}};
         // Slow unwinding on malloc deadlocks inside Mesa's JIT (libgcc's unwinder lock), and the x11
         // stack's own leaks are not the program's; the dummy runs check its leaks.
-        if (PADWATCH_SANITIZED)
+        if (SANITIZED_BUILD)
             setup.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0:fast_unwind_on_malloc=1");
     }
     for (const std::string& setting : scenario.setEnv) {
@@ -436,7 +437,7 @@ const char* ScenarioDriverName(ScenarioDriver driver)
 
 bool ScenarioRunsUnder(const Scenario& scenario, ScenarioDriver driver, std::string& why)
 {
-    if (scenario.launcher && PADWATCH_SANITIZED) {
+    if (scenario.launcher && SANITIZED_BUILD) {
         why = "the sanitized preload can't load into the launcher's shell";
         return false;
     }

@@ -15,6 +15,9 @@
 #include <memory>
 #include <thread>
 
+#include "program_env.h"
+#include "sanitized_build.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -54,11 +57,9 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
         set.emplace_back("SDL_VIDEODRIVER", "dummy");
     if (setup.preload)
         set.emplace_back("LD_PRELOAD", PreloadLibrary());
-#if defined(__SANITIZE_ADDRESS__)
     // The preload comes before the sanitizer runtime in the load order.
-    if (setup.preload && !HasEnv(setup, "ASAN_OPTIONS"))
+    if (SANITIZED_BUILD && setup.preload && !HasEnv(setup, "ASAN_OPTIONS"))
         set.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
-#endif
     if (!scriptPath.empty())
         set.emplace_back("VPAD_SCRIPT", scriptPath);
     set.emplace_back("VPAD_STATUS", running.statusPath);
@@ -73,9 +74,9 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
 
     // Never inherit another run's settings, nor the user's for SDL.
     std::vector<std::string> unset = setup.unset;
-    for (const char* name : {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION",
-                             "SDL_LINUX_JOYSTICK_DEADZONES", "SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD",
-                             "GDK_SCALE", "QT_SCALE_FACTOR"})
+    for (const char* name : PROGRAM_FILLS)
+        unset.push_back(name);
+    for (const char* name : PROGRAM_READS)
         unset.push_back(name);
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));

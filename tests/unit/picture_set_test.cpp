@@ -22,14 +22,9 @@
 #include "surface_fill.h"
 #include "testkit_files.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PADWATCH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PADWATCH_ASAN 1
-#endif
-#endif
-#ifdef PADWATCH_ASAN
+#include "sanitized_build.h"
+
+#if PADWATCH_SANITIZE
 // From the sanitizer runtime (gcc ships no header for it).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -43,7 +38,7 @@ constexpr Rgb BACKGROUND = {1, 2, 3};
 
 size_t HeapInUse()
 {
-#ifdef PADWATCH_ASAN
+#if PADWATCH_SANITIZE
     return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 info = mallinfo2();

@@ -18,6 +18,8 @@ cleanup() {
 trap cleanup EXIT
 
 . "$(dirname "$0")/../support/waits.sh"
+# shellcheck source=tests/support/program_env.sh
+. "$(dirname "$0")/../support/program_env.sh"
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb "$work" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 echo "pad 2 6 0 0 Render Pad" >"$work/pad.txt"
@@ -26,8 +28,8 @@ echo "pad 2 6 0 0 Render Pad" >"$work/pad.txt"
 run() {
     name=$1 want=$2
     shift 2
-    (cd "$pictures" && exec env -u SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS -u SDL_RENDER_DRIVER \
-        -u SDL_FRAMEBUFFER_ACCELERATION DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    # shellcheck disable=SC2086  # the words are split on purpose
+    (cd "$pictures" && exec env $program_env_unset DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
         LD_PRELOAD="$preload" VPAD_SCRIPT="$work/pad.txt" "$@" "$program") 2>"$work/$name.err" &
     pid=$!
     wait_for_line "$work/$name.err" "Number of Balls: 0" "$pid" 300 ||
