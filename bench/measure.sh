@@ -56,7 +56,15 @@ at 2 axis 0 0 0
 loop 2
 EOF
 
-base=(--workdir "$root/data" --env SDL_VIDEODRIVER=x11 --env SDL_AUDIODRIVER=dummy
+# None of the user's own values of the settings the program fills in or the desktop signals it reads
+# (a run's --env still sets one).
+# shellcheck source=tests/support/program_env.sh
+. tests/support/program_env.sh
+own_env=()
+for name in $program_fills $program_reads; do
+  own_env+=(--unset "$name")
+done
+base=("${own_env[@]}" --workdir "$root/data" --env SDL_VIDEODRIVER=x11 --env SDL_AUDIODRIVER=dummy
       --env SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 --env BENCH_SEED="$seed")
 # SDL2's own defaults, set explicitly, since the program fills in its own where they are unset:
 # the OpenGL renderer, SDL2's first choice on X11, and an accelerated window surface.
