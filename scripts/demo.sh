@@ -26,8 +26,12 @@ case $# in
 1) [ "$1" = --list ] || usage; mode=list ;;
 2) case $1 in --pad) mode=pad ;; --replay) mode=replay ;; *) usage ;; esac
    chosen=$2
-   # A name has no folder and no extension; anything else is a file.
-   case $mode:$chosen in pad:*/* | pad:*.* | replay:*) chosen=$(absolute "$chosen") ;; esac ;;
+   # A name has no folder and no extension; anything else, or a file here of no pad's name, is a file.
+   case $mode:$chosen in
+   pad:*/* | pad:*.* | replay:*) chosen=$(absolute "$chosen") ;;
+   *) [ ! -f "$chosen" ] || [ -f "$(dirname "$0")/../tests/support/pads/$chosen.evemu" ] ||
+          chosen=$(absolute "$chosen") ;;
+   esac ;;
 *) usage ;;
 esac
 

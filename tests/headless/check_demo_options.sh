@@ -53,9 +53,9 @@ grep -qx 'd-pad (ABS_HAT0Y) at its minimum: lights nothing (a hat)' "$work/ds4.o
     fail "--pad dualshock4: the d-pad's line"
 same_buttons ds4
 
-# A user's own evemu-describe output, by a relative path: every control, by its code name.
-cp "$source_dir/tests/tools/evemu-describe-xbox360.txt" "$work/mine.txt"
-demo own --pad mine.txt
+# A user's own evemu-describe output, by a relative path of no pad's name: every control, by its code name.
+cp "$source_dir/tests/tools/evemu-describe-xbox360.txt" "$work/mine"
+demo own --pad mine
 [ "$(status_of own)" -eq 0 ] || fail "--pad FILE: status $(status_of own): $(cat "$work/own.err")"
 [ "$(head -n 1 "$work/own.out")" = "BTN_SOUTH: bullseye 0, bottom" ] || fail "--pad FILE: $(head -n 1 "$work/own.out")"
 grep -q '^Name: ' "$work/own.err" || fail "--pad FILE: no pad opened"
