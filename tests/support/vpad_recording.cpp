@@ -112,6 +112,9 @@ bool ParseRecording(const std::string& text, const std::string& path, Recording&
         case EV_KEY:
             if (!PadHasKey(recording.device, event.code))
                 return Fail(error, path, number, std::string("the recorded device has no ") + name);
+            if (event.value < 0 || event.value > 2)
+                return Fail(error, path, number, std::string(name) + " is 0 (up), 1 (down) or 2 (repeat), not " +
+                                                     std::to_string(event.value));
             group.events.push_back({number, event.type, event.code, event.value});
             break;
         case EV_ABS:

@@ -94,6 +94,7 @@ TEST(Recording, RefusesABadFileWithItsLineAndFault)
         {"E: 0.300412 0001 0130 0000", "E: 0.300412 0019 0000 0000", "unknown event code 0x0000 of type 0x0019"},
         {"E: 0.300412 0001 0130 0000", "E: 0.300412 0001 0120 0001", "the recorded device has no BTN_TRIGGER"},
         {"E: 0.300412 0001 0130 0000", "E: 0.300412 0002 0000 0001", "a pad replays EV_KEY and EV_ABS events, not EV_REL"},
+        {"E: 0.300412 0001 0130 0000", "E: 0.300412 0001 0130 0003", "BTN_SOUTH is 0 (up), 1 (down) or 2 (repeat), not 3"},
         {"E: 0.500237 0003 0000 12034", "E: 0.200237 0003 0000 12034",
          "its time 0.200237 is before the one above it, 0.300412"},
         {"B: 01 00 00 00 00 00 00 db 7c", "B: 01 zz",
