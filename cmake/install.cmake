@@ -92,5 +92,6 @@ if(TARGET vpad_preload)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/demo-paths.sh CONTENT
 "padwatch_launch='${CMAKE_BINARY_DIR}/padwatch-launch'
 padwatch_preload='$<TARGET_FILE:vpad_preload>'
+padwatch_tour='$<TARGET_FILE:vpad_tour>'
 ")
 endif()

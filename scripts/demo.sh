@@ -5,22 +5,98 @@
 # With no display it records one round of the pattern headless into
 # docs/demo.png (an animated PNG, assembled by apngasm) and docs/demo-still.png.
 # Either way it names the SDL 1.2 library the run loaded.
+#
+# With --pad NAME (a profile of --list) or --pad FILE (what evemu-describe prints for your own pad)
+# it plugs that pad in instead and presses each labelled control in turn, naming on standard
+# output what it lights; with --replay FILE it plugs in the pad an evemu-record recording
+# describes and replays the recording as it was recorded. With no display these run once,
+# headless. PADWATCH_DEMO_BUILT=<tree> uses a tree already built as it is (the checks do).
 set -euo pipefail
+
+usage() {
+    echo "usage: $0 [--list | --pad NAME | --pad FILE | --replay FILE]" >&2
+    exit 64
+}
+# A file's path from where the script was started, before it moves to the source tree.
+absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+mode=pattern
+chosen=
+case $# in
+0) ;;
+1) [ "$1" = --list ] || usage; mode=list ;;
+2) case $1 in --pad) mode=pad ;; --replay) mode=replay ;; *) usage ;; esac
+   chosen=$2
+   # A name has no folder and no extension; anything else, or a file here of no pad's name, is a file.
+   case $mode:$chosen in
+   pad:*/* | pad:*.* | replay:*) chosen=$(absolute "$chosen") ;;
+   *) [ ! -f "$chosen" ] || [ -f "$(dirname "$0")/../tests/support/pads/$chosen.evemu" ] ||
+          chosen=$(absolute "$chosen") ;;
+   esac ;;
+*) usage ;;
+esac
+
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-demo}
 pattern=$PWD/demo/pattern.txt
+pads=$PWD/tests/support/pads
 
+if [ -n "${PADWATCH_DEMO_BUILT:-}" ]; then
+    build_dir=$PADWATCH_DEMO_BUILT
+else
 DEPS_LOG=$build_dir/install-deps.log scripts/install-deps.sh --demo
 # The virtual pads come from the tests' preload library, built without the tests.
 # The build's output goes to its log, whose end shows when it fails.
 mkdir -p "$build_dir"
 { cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF -DPADWATCH_DEMO=ON &&
-    cmake --build "$build_dir" --target padwatch vpad_preload; } >"$build_dir/build.log" 2>&1 ||
+    cmake --build "$build_dir" --target padwatch vpad_preload vpad_tour; } >"$build_dir/build.log" 2>&1 ||
   { echo "The build failed; the end of $build_dir/build.log:" >&2; tail -n 30 "$build_dir/build.log" >&2; exit 1; }
-# Sets padwatch_launch and padwatch_preload.
+fi
+# Sets padwatch_launch, padwatch_preload and padwatch_tour.
 # shellcheck source=/dev/null
 . "$build_dir/demo-paths.sh"
 preload=$padwatch_preload${LD_PRELOAD:+:$LD_PRELOAD}
+
+if [ "$mode" = list ]; then
+    exec "$padwatch_tour" list "$pads"
+fi
+if [ "$mode" != pattern ]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir "$work/pads"
+    if [ "$mode" = pad ] && [ "${chosen#/}" = "$chosen" ]; then
+        [ -f "$pads/$chosen.evemu" ] ||
+            { echo "No pad is named $chosen; $0 --list lists them." >&2; exit 1; }
+        description=$pads/$chosen.evemu stem=$chosen
+    else
+        # The user's own file, plugged in as a profile of a folder of its own.
+        [ -f "$chosen" ] || { echo "$chosen: no such file" >&2; exit 1; }
+        cp "$chosen" "$work/pads/own.evemu"
+        export VPAD_PADS=$work/pads
+        description=$chosen stem=own
+    fi
+    how=once
+    [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || how=loop
+    # Checks the file: a bad one gives one line naming its line and fault.
+    "$padwatch_tour" "$mode" "$description" "$stem" "$how" >"$work/tour.txt" || exit 1
+    if [ "$how" = loop ]; then
+        echo "Close the window to stop." >&2
+    else
+        echo "No display: playing it once headless." >&2
+        export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+        # A tour needs no real time; a recording does.
+        [ "$mode" = replay ] || export VPAD_DELAY_MS=1
+    fi
+    # Each step's name reaches the status file as the step begins; tail shows it until the end.
+    : >"$work/said"
+    status=0
+    scripts/which-sdl.sh env LD_PRELOAD="$preload" VPAD_SCRIPT="$work/tour.txt" VPAD_STATUS="$work/said" \
+        "$padwatch_launch" &
+    monitor=$!
+    tail -n +1 -f --pid="$monitor" "$work/said"
+    wait "$monitor" || status=$?
+    [ "$status" -eq 0 ] || { echo "The monitor ended with status $status." >&2; exit 1; }
+    exit 0
+fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "Two virtual pads play a looping pattern; close the window to stop." >&2

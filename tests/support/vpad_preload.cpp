@@ -5,6 +5,7 @@
 // beside this file.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/input.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "vpad_evdev.h"
 #include "vpad_next.h"
 #include "vpad_profile.h"
+#include "vpad_recording.h"
 #include "vpad_script.h"
 
 namespace {
@@ -34,6 +36,7 @@ namespace {
 constexpr std::size_t TRACE_BUFFER_BYTES = 1 << 16;
 constexpr std::size_t CONTROL_BUFFER_BYTES = 4096;
 constexpr int MAX_PENDING = 64;
+constexpr std::size_t MAX_REPLAYS = 16;   // at once; more are refused
 
 VpadScenario scenario;
 long frameCount = 0;
@@ -41,6 +44,18 @@ Uint32 delayOverride = 0;
 bool delayOverridden = false;
 SDL_Surface* display = nullptr;
 int updateDepth = 0;   // SDL_Flip may call SDL_UpdateRects itself
+long long frameNs = 0;  // when the current SDL_Delay (or SDL_Init) began: the replays' clock
+
+// Recordings are read whole before the program runs (a FIFO's when it arrives); a replay plays one
+// into a pad, each group at the first frame whose time since the replay began reaches the group's.
+std::vector<Recording> recordings;
+struct ActiveReplay {
+    int recording = 0;
+    int pad = 0;
+    long long startNs = 0;
+    std::size_t next = 0;   // the group that goes next
+};
+std::vector<ActiveReplay> replays;
 
 FILE* trace = nullptr;
 char traceBuffer[TRACE_BUFFER_BYTES];
@@ -174,6 +189,54 @@ void HatAxes(int bits, int& x, int& y)
     y = ((bits & 4) != 0 ? 1 : 0) - ((bits & 1) != 0 ? 1 : 0);
 }
 
+// A FIFO's replay names a file not read yet (number -1); the timeline's were read at the start.
+bool StartReplay(const VpadCommand& c, const PadProfile& pad)
+{
+    int index = c.number;
+    std::string error;
+    if (index < 0) {
+        Recording recording;
+        if (!ReadRecording(c.text, recording, error) || !RecordingFitsPad(recording, pad, error)) {
+            Trace("error %lld replay: %s\n", NowNs(), error.c_str());
+            return true;   // said above, in full
+        }
+        index = static_cast<int>(recordings.size());
+        recordings.push_back(std::move(recording));
+    }
+    if (replays.size() == MAX_REPLAYS) {
+        Trace("error %lld replay: more than %zu at once\n", NowNs(), MAX_REPLAYS);
+        return true;
+    }
+    replays.push_back({index, c.pad, frameNs, 0});
+    Trace("replay %lld %d start\n", frameNs, c.pad);
+    return true;
+}
+
+// Each replay's groups that are due by the frame's time, one report each.
+void StepReplays()
+{
+    for (std::size_t r = 0; r < replays.size();) {
+        ActiveReplay& replay = replays[r];
+        const std::vector<RecordedGroup>& groups = recordings[replay.recording].groups;
+        for (; replay.next < groups.size() && groups[replay.next].offsetNs <= frameNs - replay.startNs; ++replay.next) {
+            const RecordedGroup& group = groups[replay.next];
+            for (const RecordedEvent& event : group.events) {
+                const bool sent = event.type == EV_KEY ? EvdevKey(replay.pad, event.code, event.value)
+                                                       : EvdevAbs(replay.pad, event.code, event.value);
+                if (!sent)
+                    Trace("error %lld replay: pad %d refused line %d of %s\n", NowNs(), replay.pad, event.line,
+                          recordings[replay.recording].path.c_str());
+            }
+            EvdevFlush();
+            Trace("replay %lld %d %d\n", frameNs, replay.pad, group.line);
+        }
+        if (replay.next == groups.size())
+            replays.erase(replays.begin() + static_cast<long>(r));
+        else
+            ++r;
+    }
+}
+
 bool ApplyPadCommand(const VpadCommand& c)
 {
     const PadProfile* profile = EvdevPadProfile(c.pad);
@@ -199,6 +262,7 @@ bool ApplyPadCommand(const VpadCommand& c)
     case VpadOp::EvAbs: return EvdevAbs(c.pad, c.number, c.value);
     case VpadOp::Unplug: return EvdevUnplug(c.pad);
     case VpadOp::Plug: return EvdevPlug(c.pad);
+    case VpadOp::Replay: return StartReplay(c, *profile);
     default: return false;
     }
 }
@@ -315,6 +379,17 @@ void Setup()
         if (!ParseVpadScenario(text, scenario, error))
             Die(std::string(path) + ": " + error);
     }
+    replays.reserve(MAX_REPLAYS);
+    for (VpadTimed& timed : scenario.timeline) {
+        if (timed.command.op != VpadOp::Replay)
+            continue;
+        Recording recording;
+        std::string error;
+        if (!ReadRecording(timed.command.text, recording, error))
+            Die(error);
+        timed.command.number = static_cast<int>(recordings.size());
+        recordings.push_back(std::move(recording));
+    }
     if (const char* path = std::getenv("VPAD_CONTROL"))
         OpenControl(path);
     // No udev daemon runs here, so only /dev/input's own change notifications can tell SDL2 of
@@ -353,6 +428,12 @@ void PlugPads()
     }
     for (int index : scenario.refused)
         EvdevRefuse(index);
+    for (const VpadTimed& timed : scenario.timeline) {
+        std::string error;
+        if (timed.command.op == VpadOp::Replay &&
+            !RecordingFitsPad(recordings[timed.command.number], *EvdevPadProfile(timed.command.pad), error))
+            Die(error);
+    }
 }
 
 }  // namespace
@@ -367,8 +448,10 @@ int SDL_Init(Uint32 flags)
         setUp = true;
         Setup();
         PlugPads();
+        frameNs = NowNs();
         ApplyFrame(0, true, false);
         EvdevFlush();
+        StepReplays();
     }
     const int result = real(flags);
     if (result < 0)
@@ -445,7 +528,8 @@ void SDL_Delay(Uint32 ms)
 {
     VPAD_REAL(SDL_Delay);
     ++frameCount;
-    Trace("frame %ld %lld\n", frameCount, NowNs());
+    frameNs = NowNs();
+    Trace("frame %ld %lld\n", frameCount, frameNs);
     framesBegun.store(frameCount);
 
     // Syncs asked for in the previous delay: that frame is now complete.
@@ -465,6 +549,7 @@ void SDL_Delay(Uint32 ms)
     ApplyFrame(frame, true, true);
     ReadControl();
     EvdevFlush();
+    StepReplays();
 
     for (int i = 0; i < pendingSyncCount && armedSyncCount < MAX_PENDING; ++i)
         armedSyncs[armedSyncCount++] = pendingSyncs[i];

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "evdev_codes.h"
+#include "evemu_hushed.h"
 #include "vpad_words.h"
 
 namespace {
@@ -106,22 +107,46 @@ long long Middle(const PadAxis& axis)
     return axis.minimum + (static_cast<long long>(axis.maximum) - axis.minimum + 1) / 2;
 }
 
-}  // namespace
+// The line a stream stopped in: the last one read whole.
+int LineAt(const std::string& text, long offset)
+{
+    const std::size_t end = offset < 0 ? text.size() : std::min<std::size_t>(offset, text.size());
+    const int lines = static_cast<int>(std::count(text.begin(), text.begin() + end, '\n'));
+    return end > 0 && text[end - 1] == '\n' ? lines : lines + 1;
+}
 
-bool ParseEvemuProfile(const std::string& text, PadProfile& profile, std::string& error)
+// The line of the axis's A: line, or 0.
+int AxisLine(const std::string& text, int code)
+{
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "A: %02x ", code);
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.rfind(prefix, 0) == 0)
+            return number;
+    }
+    return 0;
+}
+
+bool ReadDescription(const std::string& text, PadProfile& profile, std::string& error, int& line)
 {
     profile = PadProfile{};
+    line = 1;
     if (text.empty())
         return Fail(error, "empty, not an evemu device description");
     FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     if (in == nullptr)
         return Fail(error, "can't read the text");
     evemu_device* device = evemu_new(nullptr);
-    const int read = device != nullptr ? evemu_read(device, in) : -1;
+    std::string said;
+    const int read = device != nullptr ? EvemuHushed([&] { return evemu_read(device, in); }, said) : -1;
+    line = LineAt(text, std::ftell(in));
     std::fclose(in);
     if (read <= 0) {
         evemu_delete(device);
-        return Fail(error, "not an evemu device description (libevemu's evemu_read refused it)");
+        return Fail(error, "not an evemu device description (libevemu: " + (said.empty() ? "refused" : said) + ")");
     }
     profile.name = evemu_get_name(device);
     profile.bustype = static_cast<int>(evemu_get_id_bustype(device));
@@ -148,13 +173,35 @@ bool ParseEvemuProfile(const std::string& text, PadProfile& profile, std::string
         axis.flat = evemu_get_abs_flat(device, code);
         axis.resolution = evemu_get_abs_resolution(device, code);
         axis.rest = static_cast<int>(Middle(axis));
-        if (good && (axis.minimum > axis.maximum || axis.fuzz < 0 || axis.flat < 0))
+        if (good && (axis.minimum > axis.maximum || axis.fuzz < 0 || axis.flat < 0)) {
+            line = AxisLine(text, code);
             good = Fail(error, EvdevCodeName(EV_ABS, code) + ": its minimum is above its maximum, or a fuzz or flat "
                                                              "below 0");
+        }
         profile.axes.push_back(axis);
     }
     evemu_delete(device);
     return good;
+}
+
+}  // namespace
+
+bool ParseEvemuProfile(const std::string& text, PadProfile& profile, std::string& error)
+{
+    int line = 0;
+    if (ReadDescription(text, profile, error, line))
+        return true;
+    error = "line " + std::to_string(line) + ": " + error;
+    return false;
+}
+
+bool ParseEvemuProfile(const std::string& text, const std::string& path, PadProfile& profile, std::string& error)
+{
+    int line = 0;
+    if (ReadDescription(text, profile, error, line))
+        return true;
+    error = path + ":" + std::to_string(line) + ": " + error;
+    return false;
 }
 
 bool ApplyPadKeyFile(const std::string& text, PadProfile& profile, std::string& error)
@@ -195,8 +242,8 @@ bool LoadPadProfile(const std::string& folder, const std::string& stem, PadProfi
     std::string text;
     if (!ReadWhole(base + ".evemu", text))
         return Fail(error, "can't read profile " + base + ".evemu");
-    if (!ParseEvemuProfile(text, profile, error))
-        return Fail(error, base + ".evemu: " + error);
+    if (!ParseEvemuProfile(text, base + ".evemu", profile, error))
+        return false;
     if (ReadWhole(base + ".ini", text) && !ApplyPadKeyFile(text, profile, error))
         return Fail(error, base + ".ini: " + error);
     return true;

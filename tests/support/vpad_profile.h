@@ -36,8 +36,10 @@ struct PadProfile {
 };
 
 // An evemu device description, as `evemu-describe` prints it (read by libevemu); every axis rests
-// in the middle of its range. False with the reason.
+// in the middle of its range. False with "line <n>: <reason>", or with the path given
+// "<path>:<n>: <reason>".
 bool ParseEvemuProfile(const std::string& text, PadProfile& profile, std::string& error);
+bool ParseEvemuProfile(const std::string& text, const std::string& path, PadProfile& profile, std::string& error);
 
 // What a profile's key file adds: [device] phys= and uniq=, [rest] <ABS_ name>=<value> for axes
 // that rest elsewhere than in the middle. False with the reason.

@@ -28,7 +28,7 @@ bool Fail(std::string& error, const std::string& why)
 struct Operation {
     const char* word;
     VpadOp op;
-    int numbers;   // how many integers follow
+    int numbers;   // how many integers follow; -1: a text, -2: a pad and a text
 };
 
 constexpr Operation OPERATIONS[] = {
@@ -36,6 +36,7 @@ constexpr Operation OPERATIONS[] = {
     {"detach", VpadOp::Unplug, 1}, {"unplug", VpadOp::Unplug, 1}, {"plug", VpadOp::Plug, 1},
     {"evkey", VpadOp::EvKey, 3},   {"evabs", VpadOp::EvAbs, 3},   {"quit", VpadOp::Quit, 0},
     {"key", VpadOp::Key, 1},       {"snap", VpadOp::Snap, -1},    {"sync", VpadOp::Sync, -1},
+    {"replay", VpadOp::Replay, -2},
 };
 
 
@@ -131,7 +132,7 @@ bool ParsePadLine(const std::string& line, const std::vector<std::string>& words
 bool IsVpadPadCommand(const VpadCommand& c)
 {
     return c.op == VpadOp::Button || c.op == VpadOp::Axis || c.op == VpadOp::Hat || c.op == VpadOp::Unplug ||
-           c.op == VpadOp::Plug || c.op == VpadOp::EvKey || c.op == VpadOp::EvAbs;
+           c.op == VpadOp::Plug || c.op == VpadOp::EvKey || c.op == VpadOp::EvAbs || c.op == VpadOp::Replay;
 }
 
 bool ParseVpadCommand(const std::string& line, VpadCommand& command, std::string& error)
@@ -144,6 +145,15 @@ bool ParseVpadCommand(const std::string& line, VpadCommand& command, std::string
             continue;
         command = VpadCommand{};
         command.op = operation.op;
+        if (operation.numbers == -2) {
+            long pad = 0;
+            command.text = VpadRest(line, 2);
+            if (words.size() < 3 || !VpadNumber(words[1], 0, INT_MAX, pad))
+                return Fail(error, words[0] + " wants <pad> <file>");
+            command.pad = static_cast<int>(pad);
+            command.number = -1;   // not read yet
+            return true;
+        }
         if (operation.numbers < 0) {
             command.text = VpadRest(line, 1);
             if (command.text.empty())

@@ -5,14 +5,14 @@
 
 // The scenario language of the virtual-pad preload (see README.md here).
 
-enum class VpadOp { Button, Axis, Hat, Unplug, Plug, EvKey, EvAbs, Quit, Key, Snap, Sync };
+enum class VpadOp { Button, Axis, Hat, Unplug, Plug, EvKey, EvAbs, Replay, Quit, Key, Snap, Sync };
 
 struct VpadCommand {
     VpadOp op = VpadOp::Quit;
     int pad = 0;
     int number = 0;     // button, axis or hat number; kernel code for EvKey and EvAbs; key symbol for Key
     int value = 0;
-    std::string text;   // path for Snap, token for Sync
+    std::string text;   // path for Snap and Replay, token for Sync
 };
 
 struct VpadPadSpec {

@@ -236,8 +236,10 @@ TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
         setup.env = {{"VPAD_PADS", pads.path}};
         result = RunProgram(setup);
         EXPECT_EQ(result.exitStatus, 99) << result.err;
-        const std::string file = pads.path + (keys.empty() ? "/bad.evemu: " : "/bad.ini: ");
-        EXPECT_NE(result.err.find("vpad: " + file), std::string::npos) << result.err;
+        // One line, naming the file (and the line libevemu refused).
+        const std::string file = pads.path + (keys.empty() ? "/bad.evemu:1: " : "/bad.ini: ");
+        EXPECT_EQ(result.err.rfind("vpad: " + file, 0), 0u) << result.err;
+        EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
     }
     setup.env.clear();
 

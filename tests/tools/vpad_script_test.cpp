@@ -21,6 +21,7 @@ TEST(VpadScript, ReadsPadsRefusalsLoopAndATimelineInFrameOrder)
                                   "at 2 axis 0 3 -32768\n"
                                   "at 5 snap /tmp/a b.png\n"
                                   "at 0 hat 0 0 15\n"
+                                  "at 7 replay 1 my takes/a.evemu\n"
                                   "\n",
                                   scenario, error))
         << error;
@@ -33,7 +34,7 @@ TEST(VpadScript, ReadsPadsRefusalsLoopAndATimelineInFrameOrder)
     EXPECT_EQ(scenario.pads[1].name, "X\x1b[1m \\ #\xc3\xa9") << "\\xHH and \\\\ in a name";
     EXPECT_EQ(scenario.refused, std::vector<int>{1});
     EXPECT_EQ(scenario.loop, 9);
-    ASSERT_EQ(scenario.timeline.size(), 4u);
+    ASSERT_EQ(scenario.timeline.size(), 5u);
     EXPECT_EQ(scenario.timeline[0].frame, 0);
     EXPECT_EQ(scenario.timeline[1].command.op, VpadOp::Axis);
     EXPECT_EQ(scenario.timeline[1].command.value, -32768);
@@ -41,6 +42,9 @@ TEST(VpadScript, ReadsPadsRefusalsLoopAndATimelineInFrameOrder)
     EXPECT_EQ(scenario.timeline[2].command.op, VpadOp::Button);
     EXPECT_EQ(scenario.timeline[2].command.number, 255);
     EXPECT_EQ(scenario.timeline[3].command.text, "/tmp/a b.png");
+    EXPECT_EQ(scenario.timeline[4].command.op, VpadOp::Replay);
+    EXPECT_EQ(scenario.timeline[4].command.pad, 1);
+    EXPECT_EQ(scenario.timeline[4].command.text, "my takes/a.evemu");
 }
 
 TEST(VpadScript, ReadsProfilePadsPadsPluggedLaterAndRawKernelEvents)
@@ -115,6 +119,9 @@ TEST(VpadScript, RefusesMalformedLines)
         "pad 2 6 0 0 P\nat 1 evabs 0 BTN_SOUTH 1\n",
         "pad 2 6 0 0 P\nat 1 evabs 0 ABS_NOPE 1\n",
         "pad 2 6 0 0 P\nat 1 plug 1\n",            // undeclared pad
+        "pad 2 6 0 0 P\nat 1 replay 0\n",          // no file
+        "pad 2 6 0 0 P\nat 1 replay a.evemu\n",
+        "pad 2 6 0 0 P\nat 1 replay 1 a.evemu\n",  // undeclared pad
         "pad 2 6 0 0 P\\x00\n",                  // a name can't hold NUL
         "pad 2 6 0 0 P\\x4\n",                   // an escape cut short
         "pad 2 6 0 0 P\\n\n",                    // no other escapes
