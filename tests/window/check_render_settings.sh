@@ -24,16 +24,33 @@ trap cleanup EXIT
 start_xvfb "$work" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 echo "pad 2 6 0 0 Render Pad" >"$work/pad.txt"
 
+# start <case> [VAR=value...]: the program in the background (pid), its errors in <case>.err.
+start() {
+    name=$1
+    shift
+    (cd "$pictures" && exec env -u SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS -u SDL_RENDER_DRIVER \
+        -u SDL_FRAMEBUFFER_ACCELERATION DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+        LD_PRELOAD="$preload" VPAD_SCRIPT="$work/pad.txt" "$@" "$program") 2>"$work/$name.err" &
+    pid=$!
+}
+
 # run <case> <GL stack expected: yes/no> [VAR=value...]
 run() {
     name=$1 want=$2
     shift 2
-    # shellcheck disable=SC2086  # the words are split on purpose
-    (cd "$pictures" && exec env $program_env_unset DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-        LD_PRELOAD="$preload" VPAD_SCRIPT="$work/pad.txt" "$@" "$program") 2>"$work/$name.err" &
-    pid=$!
-    wait_for_line "$work/$name.err" "Number of Balls: 0" "$pid" 300 ||
-        fail "$name: the program never opened its pad: $(cat "$work/$name.err")"
+    start "$name" "$@"
+    if ! wait_for_line "$work/$name.err" "Number of Balls: 0" "$pid" 300; then
+        # Xvfb here now and then closes a new connection at once; SDL then finds no x11.
+        if grep -q "Can't init SDL!" "$work/$name.err"; then
+            echo "$name: X refused the program's connection once; trying again"
+            wait "$pid"
+            start "$name" "$@"
+            wait_for_line "$work/$name.err" "Number of Balls: 0" "$pid" 300 ||
+                fail "$name: the program never opened its pad: $(cat "$work/$name.err")"
+        else
+            fail "$name: the program never opened its pad: $(cat "$work/$name.err")"
+        fi
+    fi
     if grep -qE '/lib(GL|GLX|EGL)\.so' "/proc/$pid/maps" 2>/dev/null; then got=yes; else got=no; fi
     [ "$got" = "$want" ] || fail "$name: GL stack loaded: $got, expected $want"
     kill -TERM "$pid"
