@@ -311,8 +311,10 @@ bool ReadGalleryFile(const std::string& path, GalleryFile& file, std::string& er
     }
     PngRead read;
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (read.png == nullptr)
+    if (read.png == nullptr) {
+        error = "libpng could not start reading " + path;
         return false;
+    }
     read.info = png_create_info_struct(read.png);
     if (read.info == nullptr || setjmp(png_jmpbuf(read.png))) {
         error = path + " is no PNG libpng reads";
