@@ -480,6 +480,7 @@ TEST_P(PadPicture, AsTheDocsShow)
     if (!haveCommitted || !ParseGalleryNote(committed.note, note, committedError))
         note = {};
     note.stem = stem;
+    note.title = labels.title;
     note.runtimes[RuntimeColumn()] = LitBy(seen, labels);
 
     ViewFlags every;
@@ -492,7 +493,7 @@ TEST_P(PadPicture, AsTheDocsShow)
     const std::filesystem::path folder = std::filesystem::path(BUILD_DIR) / "pad-pictures";
     std::filesystem::create_directories(folder / "stale");
     const std::string built = (folder / (stem + ".png")).string();
-    ASSERT_TRUE(WriteGalleryPicture(built, labels.title, window, note, error)) << error;
+    ASSERT_TRUE(WriteGalleryPicture(built, window, note, error)) << error;
     GalleryFile drawn;
     ASSERT_TRUE(ReadGalleryFile(built, drawn, error)) << error;
 
@@ -500,7 +501,7 @@ TEST_P(PadPicture, AsTheDocsShow)
         committed.height == drawn.height)
         return;
     // The refresh script copies what is here over the committed pictures.
-    ASSERT_TRUE(WriteGalleryPicture((folder / "stale" / (stem + ".png")).string(), labels.title, window, note, error))
+    ASSERT_TRUE(WriteGalleryPicture((folder / "stale" / (stem + ".png")).string(), window, note, error))
         << error;
     std::ostringstream why;
     if (!haveCommitted)

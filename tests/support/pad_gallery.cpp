@@ -185,7 +185,7 @@ bool operator==(const MarkerLabels& a, const MarkerLabels& b)
 
 std::string GalleryNoteText(const GalleryNote& note)
 {
-    std::string text = "pad " + note.stem + "\n";
+    std::string text = "pad " + note.stem + "\ntitle " + note.title + "\n";
     for (const auto& [runtime, labels] : note.runtimes) {
         for (int box = 0; box < MARKER_BOXES; ++box)
             text += runtime + ": " + MarkerName(box) + ": " + (labels.box[box].empty() ? "-" : labels.box[box]) + "\n";
@@ -203,6 +203,11 @@ bool ParseGalleryNote(const std::string& text, GalleryNote& note, std::string& e
         return false;
     }
     note.stem = line.substr(4);
+    if (!std::getline(in, line) || line.rfind("title ", 0) != 0) {
+        error = "the note has no title line after its pad line";
+        return false;
+    }
+    note.title = line.substr(6);
     while (std::getline(in, line)) {
         const std::size_t first = line.find(": ");
         const std::size_t second = first == std::string::npos ? first : line.find(": ", first + 2);
@@ -222,8 +227,8 @@ bool ParseGalleryNote(const std::string& text, GalleryNote& note, std::string& e
     return true;
 }
 
-bool WriteGalleryPicture(const std::string& path, const std::string& title, const RgbaPicture& window,
-                         const GalleryNote& note, std::string& error)
+bool WriteGalleryPicture(const std::string& path, const RgbaPicture& window, const GalleryNote& note,
+                         std::string& error)
 {
     cairo_surface_t* view = cairo_image_surface_create(CAIRO_FORMAT_RGB24, window.width, window.height);
     cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_RGB24, GALLERY_WIDTH, GALLERY_HEIGHT);
@@ -260,7 +265,7 @@ bool WriteGalleryPicture(const std::string& path, const std::string& title, cons
     cairo_set_font_size(cr, TITLE_SIZE);
     cairo_set_source_rgb(cr, 0.12, 0.12, 0.12);
     cairo_move_to(cr, 12, 24);
-    cairo_show_text(cr, title.c_str());
+    cairo_show_text(cr, note.title.c_str());
     cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     for (int box = 0; box < MARKER_BOXES; ++box)
         DrawLabel(cr, note, box);

@@ -20,14 +20,16 @@ struct MarkerLabels {
 
 bool operator==(const MarkerLabels& a, const MarkerLabels& b);
 
-// The note: the pad's stem and, per library ("sdl12-compat", "classic SDL 1.2"), its labels.
+// The note: the pad's stem, its title and, per library ("sdl12-compat", "classic SDL 1.2"), its
+// labels.
 struct GalleryNote {
     std::string stem;
+    std::string title;
     std::map<std::string, MarkerLabels> runtimes;
 };
 
-// The note as the PNG holds it: "pad <stem>", then "<library>: <marker>: <label>" lines, "-"
-// standing for nothing.
+// The note as the PNG holds it: "pad <stem>", "title <title>", then "<library>: <marker>:
+// <label>" lines, "-" standing for nothing.
 std::string GalleryNoteText(const GalleryNote& note);
 bool ParseGalleryNote(const std::string& text, GalleryNote& note, std::string& error);
 
@@ -40,11 +42,11 @@ constexpr int GALLERY_BOTTOM = 64;
 constexpr int GALLERY_WIDTH = GALLERY_LEFT + PAD_WIDTH * GALLERY_SCALE + GALLERY_RIGHT;
 constexpr int GALLERY_HEIGHT = GALLERY_TOP + PAD_HEIGHT * GALLERY_SCALE + GALLERY_BOTTOM;
 
-// Draws `window` (the model's view, every marker lit) with the title and the note's labels (a
-// label the libraries disagree on is shown for each, named) with cairo, and writes it as an RGB
-// PNG carrying the note, through a temporary file renamed into place.
-bool WriteGalleryPicture(const std::string& path, const std::string& title, const RgbaPicture& window,
-                         const GalleryNote& note, std::string& error);
+// Draws `window` (the model's view, every marker lit) with the note's title and labels (a label
+// the libraries disagree on is shown for each, named) with cairo, and writes it as an RGB PNG
+// carrying the note, through a temporary file renamed into place.
+bool WriteGalleryPicture(const std::string& path, const RgbaPicture& window, const GalleryNote& note,
+                         std::string& error);
 
 // A PNG's size and its note ("" when it has none).
 struct GalleryFile {
