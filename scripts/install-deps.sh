@@ -20,6 +20,8 @@ test_packages=(
   libgtest-dev libbenchmark-dev zlib1g-dev libsdl2-dev
   xvfb xauth xdotool x11-apps x11-utils libnotify-bin dunst dbus-x11 xsltproc
   clang clang-tidy cppcheck valgrind
+  # cairo, through fontconfig, draws the labels of the pads' pictures in DejaVu Sans
+  libcairo2-dev libfontconfig-dev fonts-dejavu-core
 )
 
 # The one name that differs between releases: the clang runtime (libFuzzer, the sanitizers) is

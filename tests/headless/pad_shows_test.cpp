@@ -1,10 +1,13 @@
 // Each profile's pad through SDL's own Linux driver, on the SDL 1.2 this runs on: which control
 // lights which bullseye, which stick moves the arrows, what the d-pad does, what shows at rest.
-// The row observed must be the one docs/pads.md states for this runtime.
+// The row observed must be the one docs/pads.md states for this runtime, and the pad's picture
+// there must label each marker with the control that lit it.
 #include <dirent.h>
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "evdev_codes.h"
+#include "pad_gallery.h"
 #include "runtime_quirks.h"
 #include "scenario_run.h"
 #include "vpad_profile.h"
@@ -407,11 +411,128 @@ TEST_P(PadShows, AsTheDocsSay)
         ADD_FAILURE() << "docs/pads.md has no row for " << stem << " on " << RuntimeColumn() << "; observed:\n" << observed;
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, PadShows, ::testing::ValuesIn(ProfileStems()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+// ---- The pictures ----
+
+// What lit each marker in the run: a bullseye's button and an arrow's axis, by their labels.
+MarkerLabels LitBy(const Observation& seen, const PadLabels& labels)
+{
+    MarkerLabels lit;
+    for (const auto& [code, button] : seen.buttonOfKey) {
+        if (button < BULLSEYES)
+            lit.box[4 + button] = LabelOf(labels.keys, EV_KEY, code);
+    }
+    static const char* const WAYS[4] = {"up", "right", "down", "left"};
+    const auto light = [&](const std::string& shown, int code) {
+        std::istringstream words(shown);
+        std::string word;
+        while (words >> word) {
+            for (int d = 0; d < 4; ++d) {
+                std::string& label = lit.box[d];
+                const std::string axis = LabelOf(labels.axes, EV_ABS, code);
+                if (word == WAYS[d] && label != axis)
+                    label += (label.empty() ? "" : " / ") + axis;
+            }
+        }
+    };
+    for (const auto& [code, shown] : seen.arrowsAtMin)
+        light(shown, code);
+    for (const auto& [code, shown] : seen.arrowsAtMax)
+        light(shown, code);
+    return lit;
+}
+
+// The lines of `a` that `b` lacks.
+std::string LinesNotIn(const std::string& a, const std::string& b)
+{
+    const std::vector<std::string> theirs = Lines(b);
+    const std::set<std::string> other(theirs.begin(), theirs.end());
+    std::string missing;
+    for (const std::string& line : Lines(a))
+        if (other.count(line) == 0)
+            missing += "  " + line + "\n";
+    return missing.empty() ? "  (nothing else)\n" : missing;
+}
+
+// docs/pads/<stem>.png against the picture drawn here from the run, in the build tree: the same
+// labels in its note and the same size (its pixels follow the installed fonts, so they are not
+// compared). The other library's labels are taken from the committed note, which that library's
+// own runs check.
+class PadPicture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PadPicture, AsTheDocsShow)
+{
+    const std::string stem = GetParam();
+    PadProfile profile;
+    PadLabels labels;
+    std::string error;
+    ASSERT_TRUE(LoadPadProfile(PADS_DIR, stem, profile, error)) << error;
+    ASSERT_TRUE(ParsePadLabels(ReadFile(std::string(PADS_DIR) + "/" + stem + ".ini"), labels, error))
+        << stem << ".ini: " << error;
+    ASSERT_FALSE(labels.title.empty()) << stem << ".ini has no title";
+    const Observation seen = Observe(stem, profile, labels);
+    ASSERT_TRUE(seen.problem.empty()) << seen.problem;
+
+    const std::string committedPath = "docs/pads/" + stem + ".png";
+    GalleryFile committed;
+    std::string committedError;
+    const bool haveCommitted = ReadGalleryFile(std::string(SOURCE_DIR) + "/" + committedPath, committed, committedError);
+    GalleryNote note;
+    if (!haveCommitted || !ParseGalleryNote(committed.note, note, committedError))
+        note = {};
+    note.stem = stem;
+    note.title = labels.title;
+    note.runtimes[RuntimeColumn()] = LitBy(seen, labels);
+
+    ViewFlags every;
+    for (bool& direction : every.direction)
+        direction = true;
+    for (bool& button : every.button)
+        button = true;
+    RgbaPicture window;
+    ASSERT_TRUE(ComposeExpectedView(every, window)) << "no expected picture from " << PictureDataDir();
+    const std::filesystem::path folder = std::filesystem::path(BUILD_DIR) / "pad-pictures";
+    std::filesystem::create_directories(folder / "stale");
+    const std::string built = (folder / (stem + ".png")).string();
+    ASSERT_TRUE(WriteGalleryPicture(built, window, note, error)) << error;
+    GalleryFile drawn;
+    ASSERT_TRUE(ReadGalleryFile(built, drawn, error)) << error;
+
+    if (haveCommitted && committed.note == drawn.note && committed.width == drawn.width &&
+        committed.height == drawn.height)
+        return;
+    // The refresh script copies what is here over the committed pictures.
+    ASSERT_TRUE(WriteGalleryPicture((folder / "stale" / (stem + ".png")).string(), window, note, error))
+        << error;
+    std::ostringstream why;
+    if (!haveCommitted)
+        why << committedError << "\n";
+    else if (committed.width != drawn.width || committed.height != drawn.height)
+        why << committedPath << " is " << committed.width << " x " << committed.height << ", drawn here "
+            << drawn.width << " x " << drawn.height << "\n";
+    else
+        why << committedPath << " says\n" << LinesNotIn(committed.note, drawn.note) << "where the run shows\n"
+            << LinesNotIn(drawn.note, committed.note);
+    ADD_FAILURE() << why.str() << "the picture drawn from this run: " << built
+                  << "\nrefresh the pictures: scripts/refresh-pad-pictures.sh " << BUILD_DIR;
+}
+
+// docs/pads.md shows every pad's picture.
+TEST_P(PadPicture, InTheGallery)
+{
+    std::string doc;
+    ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/docs/pads.md", doc));
+    EXPECT_NE(doc.find("](pads/" + GetParam() + ".png)"), std::string::npos)
+        << "docs/pads.md does not show pads/" << GetParam() << ".png";
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PadShows, ::testing::ValuesIn(ProfileStems()), TestName);
+INSTANTIATE_TEST_SUITE_P(Profiles, PadPicture, ::testing::ValuesIn(ProfileStems()), TestName);
 
 }  // namespace
