@@ -68,8 +68,7 @@ TEST_P(BarePads, AreNoJoysticksUnlessTheyHaveTwoAxesAndAButton)
                                                             : ", described, only the scripted button lines"));
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramPads, BarePads, testing::ValuesIn(BARE_PADS),
-                         [](const testing::TestParamInfo<BarePadCase>& info) { return CaseTestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ProgramPads, BarePads, testing::ValuesIn(BARE_PADS), CaseParamName<BarePadCase>);
 
 // ---- 255 buttons: the highest ones are reported, never shown ----
 

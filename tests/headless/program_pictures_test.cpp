@@ -94,8 +94,8 @@ TEST_P(UnreadablePicture, EndsWithTheLineAndStatusOne)
                        (library.empty() ? " only" : " after libpng's own \"" + library + "\""));
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramPictures, UnreadablePicture, testing::ValuesIn(BROKEN_CASES),
-                         [](const testing::TestParamInfo<BrokenCase>& info) { return CaseTestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ProgramPictures, UnreadablePicture,
+                         testing::ValuesIn(BROKEN_CASES), CaseParamName<BrokenCase>);
 
 // ---- pictures that can be read: the run goes on, marks clipped ----
 
@@ -220,7 +220,7 @@ TEST_P(ReadablePictures, OfAnyKindAndSizeRunToTheEnd)
                        " x " + std::to_string(snap.height) + seen);
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramPictures, ReadablePictures, testing::ValuesIn(READABLE_CASES),
-                         [](const testing::TestParamInfo<ReadableCase>& info) { return CaseTestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ProgramPictures, ReadablePictures,
+                         testing::ValuesIn(READABLE_CASES), CaseParamName<ReadableCase>);
 
 }  // namespace

@@ -217,10 +217,11 @@ TEST_P(StalledReader, KeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
     EXPECT_EQ(check.notices, 0) << "lines were dropped though they fit in the report's memory";
     EXPECT_EQ(check.lines, ButtonEvents(result.trace));
     EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
-    PrintObserved("surroundings", std::string("report reader on a ") + GetParam().name + " stalls for ~1 s, then reads on",
-                   Summary(result) + ", " + std::to_string(framesHeld) + " frames ran while stalled, " +
-                       std::to_string(check.lines) + " button lines in order, " + std::to_string(check.notices) +
-                       " dropped");
+    PrintObserved("surroundings",
+                  std::string("report reader on a ") + GetParam().name + " stalls for ~1 s, then reads on",
+                  Summary(result) + ", " + std::to_string(framesHeld) + " frames ran while stalled, " +
+                      std::to_string(check.lines) + " button lines in order, " + std::to_string(check.notices) +
+                      " dropped");
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, StalledReader, testing::ValuesIn(CHANNELS),
@@ -322,8 +323,7 @@ TEST_P(SignalWhileStalled, EndsTheRunInOrder)
                        " button lines written");
 }
 
-INSTANTIATE_TEST_SUITE_P(ReportReader, SignalWhileStalled, testing::ValuesIn(SIGNAL_CASES),
-                         [](const testing::TestParamInfo<SignalCase>& info) { return CaseTestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ReportReader, SignalWhileStalled, testing::ValuesIn(SIGNAL_CASES), CaseParamName<SignalCase>);
 
 // A reader that keeps taking lines at exit gets all of them, however slowly it reads and however
 // long the program is stopped meanwhile; only the time the reader takes nothing counts.
@@ -381,8 +381,7 @@ TEST_P(ReaderAtExit, GetsEveryLine)
                        std::to_string(ButtonEvents(result.trace)) + " button lines written");
 }
 
-INSTANTIATE_TEST_SUITE_P(ReportReader, ReaderAtExit, testing::ValuesIn(EXIT_CASES),
-                         [](const testing::TestParamInfo<ExitCase>& info) { return CaseTestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ReportReader, ReaderAtExit, testing::ValuesIn(EXIT_CASES), CaseParamName<ExitCase>);
 
 // ---- a report that can't be written ----
 
@@ -587,12 +586,12 @@ TEST_P(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDri
                            !(c.descriptorLimit > 0 && HasQuirk(Quirk::InitFailsOnFewDescriptors));
         EXPECT_EQ(ResourceCalls(result.trace), sdlUp ? std::vector<std::string>{"quit"} : std::vector<std::string>{});
     }
-    PrintObserved("surroundings", c.name, Summary(result) + (result.err.empty() ? "" : ", " + Lines(result.err).back()) +
-                                               (result.out.empty() ? "" : ", " + std::to_string(result.out.size()) +
-                                                                              " bytes on standard output"));
+    PrintObserved("surroundings", c.name,
+                  Summary(result) + (result.err.empty() ? "" : ", " + Lines(result.err).back()) +
+                      (result.out.empty() ? ""
+                                          : ", " + std::to_string(result.out.size()) + " bytes on standard output"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, UnusableDisplay, testing::ValuesIn(DISPLAY_CASES),
-                         [](const testing::TestParamInfo<DisplayCase>& info) { return CaseTestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Displays, UnusableDisplay, testing::ValuesIn(DISPLAY_CASES), CaseParamName<DisplayCase>);
 
 }  // namespace

@@ -149,7 +149,6 @@ TEST_P(Memcheck, NoInvalidAccessOrDefiniteLeak)
                        " bytes of library leaks suppressed, tests/support/valgrind.supp)");
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramMemcheck, Memcheck, testing::ValuesIn(CASES),
-                         [](const testing::TestParamInfo<MemcheckCase>& info) { return CaseTestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ProgramMemcheck, Memcheck, testing::ValuesIn(CASES), CaseParamName<MemcheckCase>);
 
 }  // namespace

@@ -187,8 +187,7 @@ TEST_P(UnreadablePicture, FailsWithEverySlotNullAndNothingLeaked)
     ASSERT_FALSE(error) << error.message();
 }
 
-INSTANTIATE_TEST_SUITE_P(PictureSet, UnreadablePicture, testing::ValuesIn(BROKEN_CASES),
-                         [](const testing::TestParamInfo<BrokenCase>& info) { return CaseTestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PictureSet, UnreadablePicture, testing::ValuesIn(BROKEN_CASES), CaseParamName<BrokenCase>);
 
 // ---- pictures of every PNG kind ----
 
@@ -228,7 +227,9 @@ TEST_P(EveryPngKind, LoadsInDisplayFormatWithMagentaKeyedOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(PictureSet, EveryPngKind, testing::ValuesIn(KINDS),
-                         [](const testing::TestParamInfo<PngKind>& info) { return CaseTestName(PngKindName(info.param)); });
+                         [](const testing::TestParamInfo<PngKind>& info) {
+                             return CaseTestName(PngKindName(info.param));
+                         });
 
 // ---- odd sizes: the view clips to the window and to the pad picture ----
 
