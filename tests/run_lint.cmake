@@ -1,12 +1,12 @@
 # Runs scripts/lint.sh and prints its robustness row: any finding fails.
 execute_process(COMMAND ${LINT} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-message("${output}")
 string(REGEX MATCHALL "[^\n]*(warning|error|style|performance|portability|information):[^\n]*" findings "${output}")
 list(FILTER findings EXCLUDE REGEX "warnings generated")
 list(LENGTH findings count)
 file(GLOB sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
 list(LENGTH sources files)
 message("observed: static analysis | clang-tidy (.clang-tidy) and cppcheck (scripts/cppcheck.cfg) on src/ | ${count} findings in ${files} files, lint status ${status}")
+message("${output}")
 if(NOT (status EQUAL 0 AND count EQUAL 0))
   message(FATAL_ERROR "lint found ${count} problems (status ${status})")
 endif()

@@ -12,7 +12,6 @@ execute_process(
   COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${WORK}
   RESULT_VARIABLE status OUTPUT_FILE ${LOG} ERROR_FILE ${LOG})
 file(READ ${LOG} output)
-message("${output}")
 string(REGEX MATCH "stat::number_of_executed_units: *([0-9]+)" _ "${output}")
 set(runs ${CMAKE_MATCH_1})
 file(GLOB seeds ${SEEDS}/*)
@@ -22,7 +21,9 @@ if(status EQUAL 0)
 else()
   set(seen "stopped with status ${status} after ${runs} inputs")
 endif()
+# The row first: the log can run to megabytes, more than CTest's record keeps of a test's output.
 message("observed: fuzzing | LoadImageSet over mutated PNG bytes (libFuzzer, ASan+UBSan) | ${seen}")
+message("${output}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "fuzzer stopped with status ${status}")
 endif()
