@@ -8,12 +8,14 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
 failed=0
 # ctest_tree <tree> [ctest options...]: the tree's tests, with CTest's own record of them
-# (JUnit XML, read by the summary).
+# (JUnit XML, read by the summary and the robustness table). The record keeps each test's output,
+# where a robustness case's "observed:" line may come after a long log: room for all of it.
 ctest_tree() {
   local tree=$1
   shift
   rm -f "$tree/test-results.xml"
-  ctest --test-dir "$tree" --output-on-failure --output-junit "$PWD/$tree/test-results.xml" "$@"
+  ctest --test-dir "$tree" --output-on-failure --output-junit "$PWD/$tree/test-results.xml" \
+    --test-output-size-passed 1048576 --test-output-size-failed 4194304 "$@"
 }
 
 # Tests on, even where build/ was configured without them (for the package, say).
@@ -42,10 +44,9 @@ wait "$fuzzing" || failed=1
 cat build-fuzz/ctest.log
 
 # The robustness table, from what the three runs observed (on sdl12-compat, and on classic SDL 1.2
-# in the runs labelled classic); it fails on any failing row. It goes into the build folder:
-# scripts/refresh-robustness.sh puts a fresh one into docs/.
-tests/support/write_table.sh build/robustness.md plain=build/robust-rows.tsv,build/robust-rows-classic.tsv \
-  asan+ubsan=build-asan/robust-rows.tsv,build-asan/robust-rows-classic.tsv libFuzzer=build-fuzz/robust-rows.tsv ||
+# in the runs labelled classic), as CTest recorded it; it fails on any failing row. It goes into the
+# build folder: scripts/refresh-robustness.sh puts a fresh one into docs/.
+scripts/robustness-table.sh build/robustness.md plain=build asan+ubsan=build-asan libFuzzer=build-fuzz ||
   failed=1
 
 echo

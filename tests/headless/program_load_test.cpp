@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "outcome_log.h"
+#include "observed.h"
 #include "program_helpers.h"
 #include "runtime_quirks.h"
 #include "scenario_run.h"
@@ -54,10 +54,10 @@ TEST(ProgramLoad, FloodOfButtonChangesIsReportedCompletelyAndInOrder)
     for (const std::string& line : Lines(result.err))
         buttonLines += line.rfind("STICK", 0) == 0 ? 1 : 0;
     const long wanted = static_cast<long>(FRAMES) * CHANGES;
-    RecordOutcome("load", "flood: 100 button changes per frame for 1,000 frames",
-                  Summary(result) + ", " + std::to_string(buttonLines) + " button lines written of " +
-                      std::to_string(wanted) + " expected, " +
-                      (difference.empty() ? "all in order, none lost or doubled" : difference));
+    PrintObserved("load", "flood: 100 button changes per frame for 1,000 frames",
+                   Summary(result) + ", " + std::to_string(buttonLines) + " button lines written of " +
+                       std::to_string(wanted) + " expected, " +
+                       (difference.empty() ? "all in order, none lost or doubled" : difference));
 }
 
 // More changes at one update than SDL 1.2's event queue holds (sdl12-compat keeps 128 events,
@@ -88,10 +88,10 @@ TEST(ProgramLoad, ChangesBeyondTheLibraryQueueAreCutByTheLibraryNotReordered)
     EXPECT_EQ(inOrder, static_cast<int>(lines.size())) << "line " << inOrder + 1 << " is out of order: "
                                                         << (inOrder < static_cast<int>(lines.size()) ? lines[inOrder] : "");
     EXPECT_EQ(inOrder, HasQuirk(Quirk::QueueHolds128Events) ? 128 : 127);
-    RecordOutcome("load", "200 button changes at one update (beyond the library's queue)",
-                  Summary(result) + ", " + std::to_string(inOrder) + " of 200 lines, buttons 0.." +
-                      std::to_string(inOrder - 1) + " in order; SDL 1.2's queue dropped the rest before "
-                      "the program polled");
+    PrintObserved("load", "200 button changes at one update (beyond the library's queue)",
+                   Summary(result) + ", " + std::to_string(inOrder) + " of 200 lines, buttons 0.." +
+                       std::to_string(inOrder - 1) + " in order; SDL 1.2's queue dropped the rest before "
+                       "the program polled");
 }
 
 // ---- soak: 200,000 frames of changes and switches ----
@@ -230,7 +230,7 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
          << "), " << last.rssKb << " kB at frame " << last.period * PERIOD << ", peak " << peakKb
          << " kB; descriptors " << warm.descriptors << " -> " << last.descriptors << "; " << blocks
          << " periods of report lines all identical";
-    RecordOutcome("load", "soak: 200,000 frames, buttons, axes and switches throughout", seen.str());
+    PrintObserved("load", "soak: 200,000 frames, buttons, axes and switches throughout", seen.str());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The real program with unusual pads, extreme values, a pad unplugged, and every key.
 #include <gtest/gtest.h>
 
-#include "outcome_log.h"
+#include "observed.h"
 #include "program_helpers.h"
 #include "runtime_quirks.h"
 #include "scenario_run.h"
@@ -45,23 +45,30 @@ const BarePadCase BARE_PADS[] = {
      "Number of Balls: 0\nSTICK0] Joy Button 0 down\nSTICK0] Joy Button 0 up\n", 0},
 };
 
-TEST(ProgramPads, PadsWithoutAxesOrButtonsAreNoJoysticksUnlessTheyHaveTwoAxesAndAButton)
+void PrintTo(const BarePadCase& c, std::ostream* os)
 {
-    for (const BarePadCase& c : BARE_PADS) {
-        SCOPED_TRACE(c.name);
-        const std::string scenario = "pad " + std::to_string(c.axes) + " " + std::to_string(c.buttons) +
-                                     " 0 0 Bare Pad\n" + c.commands;
-        Scenario run = PadRun(scenario, c.expectedLines);
-        run.exitStatus = c.expectedStatus;
-        const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
-        EXPECT_EQ(FailureText(outcome), "");
-        const RunResult& result = outcome.result;
-        RecordOutcome("pads", c.name,
-                      Summary(result) + (c.expectedStatus == 2 ? ", the device is no joystick to SDL: "
-                                                                 "\"No joysticks available.\""
-                                                               : ", described, only the scripted button lines"));
-    }
+    *os << c.name;
 }
+
+class BarePads : public testing::TestWithParam<BarePadCase> {};
+
+TEST_P(BarePads, AreNoJoysticksUnlessTheyHaveTwoAxesAndAButton)
+{
+    const BarePadCase& c = GetParam();
+    const std::string scenario = "pad " + std::to_string(c.axes) + " " + std::to_string(c.buttons) +
+                                 " 0 0 Bare Pad\n" + c.commands;
+    Scenario run = PadRun(scenario, c.expectedLines);
+    run.exitStatus = c.expectedStatus;
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
+    const RunResult& result = outcome.result;
+    PrintObserved("pads", c.name,
+                   Summary(result) + (c.expectedStatus == 2 ? ", the device is no joystick to SDL: "
+                                                              "\"No joysticks available.\""
+                                                            : ", described, only the scripted button lines"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramPads, BarePads, testing::ValuesIn(BARE_PADS), CaseParamName<BarePadCase>);
 
 // ---- 255 buttons: the highest ones are reported, never shown ----
 
@@ -84,9 +91,9 @@ TEST(ProgramPads, HighButtonsOfA255ButtonPadAreReportedButNeverShown)
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
     const RunResult& result = outcome.result;
-    RecordOutcome("pads", "255 buttons, buttons 6 to 254 held",
-                  Summary(result) + ", \"Number of Buttons: 255\", a line for each of 6..254 down and up, "
-                                    "window shows no mark while they are held");
+    PrintObserved("pads", "255 buttons, buttons 6 to 254 held",
+                   Summary(result) + ", \"Number of Buttons: 255\", a line for each of 6..254 down and up, "
+                                     "window shows no mark while they are held");
 }
 
 // ---- axis numbers far above 1 and the extreme values ----
@@ -107,8 +114,8 @@ TEST(ProgramPads, ExtremeAxisValuesAndHighAxisNumbers)
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
     const RunResult& result = outcome.result;
-    RecordOutcome("pads", "55 axes: axes 2, 28, 54 and axes 0, 1 at -32768 and 32767",
-                  Summary(result) + ", high axes show nothing; -32768 shows up+left, 32767 down+right; no lines");
+    PrintObserved("pads", "55 axes: axes 2, 28, 54 and axes 0, 1 at -32768 and 32767",
+                   Summary(result) + ", high axes show nothing; -32768 shows up+left, 32767 down+right; no lines");
 }
 
 // ---- a pad unplugged while monitored, then digits ----
@@ -145,14 +152,14 @@ TEST(ProgramPads, UnpluggedPadThenDigitsKeepsRunning)
     const ScenarioOutcome outcome = RunScenario(PadRun(scenario, expected), ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
     const RunResult& result = outcome.result;
-    RecordOutcome("pads", "pad unplugged while monitored, then digits 0, 1, (unplug 1) 0, 2, 1",
-                  Summary(result) +
-                      (!opens
-                           ? "; no up line on unplugging; an unplugged index can't be opened, nor its fall-back: "
-                             "\"Couldn't open joystick 0\" twice, nothing open until digit 1; the run goes on"
-                           : "; the held button's up line on unplugging; SDL still opens an unplugged "
-                             "index (old name and counts, no events), so it is described again; index 2 "
-                             "gets \"Couldn't open joystick 2\" and the fall-back; the run goes on"));
+    PrintObserved("pads", "pad unplugged while monitored, then digits 0, 1, (unplug 1) 0, 2, 1",
+                   Summary(result) +
+                       (!opens
+                            ? "; no up line on unplugging; an unplugged index can't be opened, nor its fall-back: "
+                              "\"Couldn't open joystick 0\" twice, nothing open until digit 1; the run goes on"
+                            : "; the held button's up line on unplugging; SDL still opens an unplugged "
+                              "index (old name and counts, no events), so it is described again; index 2 "
+                              "gets \"Couldn't open joystick 2\" and the fall-back; the run goes on"));
 }
 
 // ---- every key symbol SDL 1.2 can send ----
@@ -190,10 +197,10 @@ TEST(ProgramKeys, OnlyDigitsOfEitherRowAct)
     const ScenarioOutcome outcome = RunScenario(PadRun(scenario, expected, 60), ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
     const RunResult& result = outcome.result;
-    RecordOutcome("keys", "every SDL 1.2 key symbol 0..322, one per frame",
-                  Summary(result) + ", only the " + std::to_string(acted) +
-                      " digit keys (48-57, 256-265) wrote anything: switch, or failure and fall-back; "
-                      "the other " + std::to_string(SDLK_LAST_12 - acted) + " did nothing");
+    PrintObserved("keys", "every SDL 1.2 key symbol 0..322, one per frame",
+                   Summary(result) + ", only the " + std::to_string(acted) +
+                       " digit keys (48-57, 256-265) wrote anything: switch, or failure and fall-back; "
+                       "the other " + std::to_string(SDLK_LAST_12 - acted) + " did nothing");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "outcome_log.h"
+#include "observed.h"
 #include "png_variants.h"
 #include "program_helpers.h"
 #include "scenario_run.h"
@@ -43,51 +43,59 @@ bool Break(const std::string& picture, const std::string& path, Breakage breakag
     return !bytes.empty() && WriteBroken(path, bytes, breakage);
 }
 
-TEST(ProgramPictures, UnreadablePictureEndsWithTheLineAndStatusOne)
+void PrintTo(const BrokenCase& c, std::ostream* os)
 {
-    for (const BrokenCase& c : BROKEN_CASES) {
-        SCOPED_TRACE(c.name);
-        ScratchDir scratch;
-        const std::string broken = scratch.path + "/broken";
-        ASSERT_TRUE(Break(PICTURE_NAMES[c.picture], broken, c.breakage));
-
-        Scenario scenario;
-        scenario.name = "unreadable-picture";
-        scenario.padScript = {std::string("pad 2 6 0 0 ") + PAD_NAME, "at 1 quit"};
-        scenario.replaced = {{PICTURE_NAMES[c.picture], broken}};
-        // libpng's own lines vary with the breakage; the end is checked below.
-        scenario.checkEnd = false;
-        const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
-        EXPECT_EQ(FailureText(outcome), "");
-        const RunResult& result = outcome.result;
-        EXPECT_FALSE(result.timedOut);
-        EXPECT_EQ(result.signal, 0);
-        // The pictures before the bad one are freed, then SDL shuts down.
-        std::vector<std::string> freed;
-        for (int i = 0; i < c.picture; ++i)
-            freed.push_back("free " + std::to_string(i));
-        freed.push_back("quit");
-        EXPECT_EQ(ResourceCalls(result.trace), freed);
-        // In the sanitizer build a leak at exit would change the status.
-        EXPECT_EQ(result.exitStatus, 1) << Summary(result) << "\n" << result.err;
-        // libpng writes its own reason first for a corrupt file; every other line is the program's.
-        const std::vector<std::string> lines = Lines(result.err);
-        std::string library;
-        std::vector<std::string> own;
-        for (const std::string& line : lines) {
-            if (line.rfind("libpng ", 0) == 0)
-                library += (library.empty() ? "" : "; ") + line;
-            else
-                own.push_back(line);
-        }
-        EXPECT_EQ(own, std::vector<std::string>{"Can't load image set!"}) << result.err;
-        EXPECT_FALSE(result.err.empty() || result.err.back() != '\n');
-        EXPECT_EQ(result.out, "");
-        RecordOutcome("pictures (whole program)", c.name,
-                      Summary(result) + ", \"Can't load image set!\"" +
-                          (library.empty() ? " only" : " after libpng's own \"" + library + "\""));
-    }
+    *os << c.name;
 }
+
+class UnreadablePicture : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(UnreadablePicture, EndsWithTheLineAndStatusOne)
+{
+    const BrokenCase& c = GetParam();
+    ScratchDir scratch;
+    const std::string broken = scratch.path + "/broken";
+    ASSERT_TRUE(Break(PICTURE_NAMES[c.picture], broken, c.breakage));
+
+    Scenario scenario;
+    scenario.name = "unreadable-picture";
+    scenario.padScript = {std::string("pad 2 6 0 0 ") + PAD_NAME, "at 1 quit"};
+    scenario.replaced = {{PICTURE_NAMES[c.picture], broken}};
+    // libpng's own lines vary with the breakage; the end is checked below.
+    scenario.checkEnd = false;
+    const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
+    const RunResult& result = outcome.result;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0);
+    // The pictures before the bad one are freed, then SDL shuts down.
+    std::vector<std::string> freed;
+    for (int i = 0; i < c.picture; ++i)
+        freed.push_back("free " + std::to_string(i));
+    freed.push_back("quit");
+    EXPECT_EQ(ResourceCalls(result.trace), freed);
+    // In the sanitizer build a leak at exit would change the status.
+    EXPECT_EQ(result.exitStatus, 1) << Summary(result) << "\n" << result.err;
+    // libpng writes its own reason first for a corrupt file; every other line is the program's.
+    const std::vector<std::string> lines = Lines(result.err);
+    std::string library;
+    std::vector<std::string> own;
+    for (const std::string& line : lines) {
+        if (line.rfind("libpng ", 0) == 0)
+            library += (library.empty() ? "" : "; ") + line;
+        else
+            own.push_back(line);
+    }
+    EXPECT_EQ(own, std::vector<std::string>{"Can't load image set!"}) << result.err;
+    EXPECT_FALSE(result.err.empty() || result.err.back() != '\n');
+    EXPECT_EQ(result.out, "");
+    PrintObserved("pictures (whole program)", c.name,
+                   Summary(result) + ", \"Can't load image set!\"" +
+                       (library.empty() ? " only" : " after libpng's own \"" + library + "\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramPictures, UnreadablePicture,
+                         testing::ValuesIn(BROKEN_CASES), CaseParamName<BrokenCase>);
 
 // ---- pictures that can be read: the run goes on, marks clipped ----
 
@@ -141,70 +149,78 @@ std::string CheckPixel(const RgbaPicture& image, int x, int y, Rgb want, const c
            std::to_string(got.r) + "," + std::to_string(got.g) + "," + std::to_string(got.b) + "; ";
 }
 
-TEST(ProgramPictures, ReadablePicturesOfAnyKindAndSizeRunToTheEnd)
+void PrintTo(const ReadableCase& c, std::ostream* os)
 {
-    for (const ReadableCase& c : READABLE_CASES) {
-        SCOPED_TRACE(c.name);
-        ScratchDir scratch;
-        Scenario run;
-        run.name = "readable-pictures";
-        const Picture pictures[3] = {c.pad, c.arrows, c.bullseye};
-        for (int i = 0; i < 3; ++i) {
-            const Picture& p = pictures[i];
-            const std::string file = scratch.path + "/" + PICTURE_NAMES[i];
-            ASSERT_TRUE(WriteFile(file, EncodeKindPng(p.kind, p.width, p.height, i == 0 ? PAD_FILL : MARK_FILL)));
-            run.replaced.emplace_back(PICTURE_NAMES[i], file);
-        }
-
-        // Every mark on at once, taken at frame 3, then all off again.
-        std::string scenario = ONE_PAD;
-        std::string expected = CountLine(1) + OpenedLines(0, PAD_NAME, 2, 6, 0);
-        for (int b = 0; b < 6; ++b) {
-            scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
-            expected += ButtonLine(0, b, true);
-        }
-        scenario += "at 2 axis 0 0 -32768\nat 2 axis 0 1 32767\n";
-        for (int b = 0; b < 6; ++b) {
-            scenario += "at 5 button 0 " + std::to_string(b) + " 0\n";
-            expected += ButtonLine(0, b, false);
-        }
-        scenario += "at 5 axis 0 0 0\nat 5 axis 0 1 0\nat 7 quit\n";
-        run.padScript = Lines(scenario);
-        run.transcript = Lines(expected);
-        run.timeoutSeconds = 60;
-        // The pictures are this case's own, so the shot is judged here, not against data/'s.
-        run.timedLooks = {{3, "", false}};
-        const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
-        EXPECT_EQ(FailureText(outcome), "");
-        const RunResult& result = outcome.result;
-        ASSERT_EQ(outcome.timedLooks.size(), 1u);
-        const RgbaPicture& snap = outcome.timedLooks[0];
-        EXPECT_EQ(snap.width, 293);
-        EXPECT_EQ(snap.height, 196);
-        // Box centres: the down arrow at (69, 57), button 0's bullseye at (223, 63). A mark smaller than
-        // its box draws nothing there (a 1 x 1 mark is only its keyed corner), so the pad shows.
-        const bool padFull = c.pad.width >= 293 && c.pad.height >= 196;
-        std::string wrong;
-        std::string seen;
-        const struct {
-            Picture mark;
-            int x, y;
-            const char* what;
-        } centres[] = {{c.arrows, 69, 57, "down arrow"}, {c.bullseye, 223, 63, "bullseye"}};
-        for (const auto& centre : centres) {
-            if (centre.mark.width >= 24 && centre.mark.height >= 24) {
-                wrong += CheckPixel(snap, centre.x, centre.y, BodyColour(centre.mark, MARK_FILL), centre.what);
-                seen += std::string(", ") + centre.what + " drawn";
-            } else if (padFull) {
-                wrong += CheckPixel(snap, centre.x, centre.y, BodyColour(c.pad, PAD_FILL), centre.what);
-                seen += std::string(", ") + centre.what + " smaller than its box: pad shows at its centre";
-            }
-        }
-        EXPECT_EQ(wrong, "");
-        RecordOutcome("pictures (whole program)", c.name,
-                      Summary(result) + ", every report line as expected, window " + std::to_string(snap.width) +
-                          " x " + std::to_string(snap.height) + seen);
-    }
+    *os << c.name;
 }
+
+class ReadablePictures : public testing::TestWithParam<ReadableCase> {};
+
+TEST_P(ReadablePictures, OfAnyKindAndSizeRunToTheEnd)
+{
+    const ReadableCase& c = GetParam();
+    ScratchDir scratch;
+    Scenario run;
+    run.name = "readable-pictures";
+    const Picture pictures[3] = {c.pad, c.arrows, c.bullseye};
+    for (int i = 0; i < 3; ++i) {
+        const Picture& p = pictures[i];
+        const std::string file = scratch.path + "/" + PICTURE_NAMES[i];
+        ASSERT_TRUE(WriteFile(file, EncodeKindPng(p.kind, p.width, p.height, i == 0 ? PAD_FILL : MARK_FILL)));
+        run.replaced.emplace_back(PICTURE_NAMES[i], file);
+    }
+
+    // Every mark on at once, taken at frame 3, then all off again.
+    std::string scenario = ONE_PAD;
+    std::string expected = CountLine(1) + OpenedLines(0, PAD_NAME, 2, 6, 0);
+    for (int b = 0; b < 6; ++b) {
+        scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
+        expected += ButtonLine(0, b, true);
+    }
+    scenario += "at 2 axis 0 0 -32768\nat 2 axis 0 1 32767\n";
+    for (int b = 0; b < 6; ++b) {
+        scenario += "at 5 button 0 " + std::to_string(b) + " 0\n";
+        expected += ButtonLine(0, b, false);
+    }
+    scenario += "at 5 axis 0 0 0\nat 5 axis 0 1 0\nat 7 quit\n";
+    run.padScript = Lines(scenario);
+    run.transcript = Lines(expected);
+    run.timeoutSeconds = 60;
+    // The pictures are this case's own, so the shot is judged here, not against data/'s.
+    run.timedLooks = {{3, "", false}};
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
+    const RunResult& result = outcome.result;
+    ASSERT_EQ(outcome.timedLooks.size(), 1u);
+    const RgbaPicture& snap = outcome.timedLooks[0];
+    EXPECT_EQ(snap.width, 293);
+    EXPECT_EQ(snap.height, 196);
+    // Box centres: the down arrow at (69, 57), button 0's bullseye at (223, 63). A mark smaller than
+    // its box draws nothing there (a 1 x 1 mark is only its keyed corner), so the pad shows.
+    const bool padFull = c.pad.width >= 293 && c.pad.height >= 196;
+    std::string wrong;
+    std::string seen;
+    const struct {
+        Picture mark;
+        int x, y;
+        const char* what;
+    } centres[] = {{c.arrows, 69, 57, "down arrow"}, {c.bullseye, 223, 63, "bullseye"}};
+    for (const auto& centre : centres) {
+        if (centre.mark.width >= 24 && centre.mark.height >= 24) {
+            wrong += CheckPixel(snap, centre.x, centre.y, BodyColour(centre.mark, MARK_FILL), centre.what);
+            seen += std::string(", ") + centre.what + " drawn";
+        } else if (padFull) {
+            wrong += CheckPixel(snap, centre.x, centre.y, BodyColour(c.pad, PAD_FILL), centre.what);
+            seen += std::string(", ") + centre.what + " smaller than its box: pad shows at its centre";
+        }
+    }
+    EXPECT_EQ(wrong, "");
+    PrintObserved("pictures (whole program)", c.name,
+                   Summary(result) + ", every report line as expected, window " + std::to_string(snap.width) +
+                       " x " + std::to_string(snap.height) + seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramPictures, ReadablePictures,
+                         testing::ValuesIn(READABLE_CASES), CaseParamName<ReadableCase>);
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "outcome_log.h"
+#include "observed.h"
 #include "program_helpers.h"
 #include "runtime_quirks.h"
 #include "scenario_run.h"
@@ -217,7 +217,8 @@ TEST_P(StalledReader, KeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
     EXPECT_EQ(check.notices, 0) << "lines were dropped though they fit in the report's memory";
     EXPECT_EQ(check.lines, ButtonEvents(result.trace));
     EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
-    RecordOutcome("surroundings", std::string("report reader on a ") + GetParam().name + " stalls for ~1 s, then reads on",
+    PrintObserved("surroundings",
+                  std::string("report reader on a ") + GetParam().name + " stalls for ~1 s, then reads on",
                   Summary(result) + ", " + std::to_string(framesHeld) + " frames ran while stalled, " +
                       std::to_string(check.lines) + " button lines in order, " + std::to_string(check.notices) +
                       " dropped");
@@ -255,112 +256,132 @@ TEST(ReportReader, StallPastTheMemoryBoundDropsTheOldestWaitingLinesAndSaysHowMa
     // What waited fits in 1 MiB: the lines kept while held are bounded.
     EXPECT_GT(check.dropped, (framesHeld - 1500) * FLOOD_BUTTONS);
     EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
-    RecordOutcome("surroundings", "report reader stalls for 4,000 frames of 32 lines (past the 1 MiB bound)",
-                  Summary(result) + ", " + std::to_string(check.dropped) + " oldest lines dropped under " +
-                      std::to_string(check.notices) + " notice(s), " + std::to_string(check.lines) +
-                      " kept in order");
+    PrintObserved("surroundings", "report reader stalls for 4,000 frames of 32 lines (past the 1 MiB bound)",
+                   Summary(result) + ", " + std::to_string(check.dropped) + " oldest lines dropped under " +
+                       std::to_string(check.notices) + " notice(s), " + std::to_string(check.lines) +
+                       " kept in order");
 }
 
 // SDL turns these signals into a quit; the loop must still reach it while the reader stalls. At
 // exit what waits is written for at most a second: to a reader that comes back within it, all of it.
-TEST(ReportReader, SignalsEndTheRunInOrderWhileTheReaderStalls)
+struct SignalCase {
+    const char* name;
+    int signalNumber;
+    bool readerReturns;   // reading resumes 0.3 s after the signal
+};
+
+const SignalCase SIGNAL_CASES[] = {{"SIGTERM", SIGTERM, false}, {"SIGINT", SIGINT, false},
+                                   {"SIGTERM, reader back within the exit's second", SIGTERM, true}};
+
+void PrintTo(const SignalCase& c, std::ostream* os)
 {
-    struct SignalCase {
-        const char* name;
-        int signalNumber;
-        bool readerReturns;   // reading resumes 0.3 s after the signal
-    };
-    for (const SignalCase& c : {SignalCase{"SIGTERM", SIGTERM, false}, SignalCase{"SIGINT", SIGINT, false},
-                                SignalCase{"SIGTERM, reader back within the exit's second", SIGTERM, true}}) {
-        SCOPED_TRACE(c.name);
-        Scenario run = FloodRun("signal");
-        Clock::time_point start;
-        run.steps = {FLOOD_STARTED, HoldUntilFull(), Call("a while held", [](RunningProgram& running, std::string& why) {
-                         usleep(300 * 1000);
-                         why = "the loop stopped while held";
-                         return Sync(running, 5);
-                     }),
-                     Call(c.name, [&](RunningProgram& running, std::string&) {
-                         start = Clock::now();
-                         kill(running.pid, c.signalNumber);
-                         if (c.readerReturns) {
-                             usleep(300 * 1000);
-                             HoldReport(running, false);
-                         }
-                         return true;
-                     })};
-        run.timeoutSeconds = 10;
-        const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
-        const RunResult& result = outcome.result;
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        EXPECT_EQ(FailureText(outcome), "");
-        EXPECT_FALSE(result.timedOut);
-        EXPECT_EQ(result.signal, 0);
-        // A reader that took nothing for the exit's second lost what waited, and the status says so.
-        EXPECT_EQ(result.exitStatus, c.readerReturns ? 0 : EXIT_REPORT_LOST) << Summary(result);
-        EXPECT_LT(seconds, 2.5) << "the exit waited too long for the reader";
-        EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
-        const FloodCheck check = CheckFlood(result.err);
-        EXPECT_EQ(check.problem, "");
-        EXPECT_EQ(check.notices, 0);
-        if (c.readerReturns)
-            EXPECT_EQ(check.lines, ButtonEvents(result.trace)) << "lines waiting at exit were lost";
-        else
-            EXPECT_GT(seconds, 0.9) << "the exit did not wait for the reader";
-        RecordOutcome("surroundings", std::string(c.name) + " while the report reader stalls",
-                      Summary(result) + ", ended in order after " + std::to_string(seconds).substr(0, 4) + " s, " +
-                          std::to_string(check.lines) + " of " + std::to_string(ButtonEvents(result.trace)) +
-                          " button lines written");
-    }
+    *os << c.name;
 }
+
+class SignalWhileStalled : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalWhileStalled, EndsTheRunInOrder)
+{
+    const SignalCase& c = GetParam();
+    Scenario run = FloodRun("signal");
+    Clock::time_point start;
+    run.steps = {FLOOD_STARTED, HoldUntilFull(), Call("a while held", [](RunningProgram& running, std::string& why) {
+                     usleep(300 * 1000);
+                     why = "the loop stopped while held";
+                     return Sync(running, 5);
+                 }),
+                 Call(c.name, [&](RunningProgram& running, std::string&) {
+                     start = Clock::now();
+                     kill(running.pid, c.signalNumber);
+                     if (c.readerReturns) {
+                         usleep(300 * 1000);
+                         HoldReport(running, false);
+                     }
+                     return true;
+                 })};
+    run.timeoutSeconds = 10;
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(FailureText(outcome), "");
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0);
+    // A reader that took nothing for the exit's second lost what waited, and the status says so.
+    EXPECT_EQ(result.exitStatus, c.readerReturns ? 0 : EXIT_REPORT_LOST) << Summary(result);
+    EXPECT_LT(seconds, 2.5) << "the exit waited too long for the reader";
+    EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+    const FloodCheck check = CheckFlood(result.err);
+    EXPECT_EQ(check.problem, "");
+    EXPECT_EQ(check.notices, 0);
+    if (c.readerReturns)
+        EXPECT_EQ(check.lines, ButtonEvents(result.trace)) << "lines waiting at exit were lost";
+    else
+        EXPECT_GT(seconds, 0.9) << "the exit did not wait for the reader";
+    PrintObserved("surroundings", std::string(c.name) + " while the report reader stalls",
+                   Summary(result) + ", ended in order after " + std::to_string(seconds).substr(0, 4) + " s, " +
+                       std::to_string(check.lines) + " of " + std::to_string(ButtonEvents(result.trace)) +
+                       " button lines written");
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportReader, SignalWhileStalled, testing::ValuesIn(SIGNAL_CASES), CaseParamName<SignalCase>);
 
 // A reader that keeps taking lines at exit gets all of them, however slowly it reads and however
 // long the program is stopped meanwhile; only the time the reader takes nothing counts.
-TEST(ReportReader, ReaderStillReadingAtExitGetsEveryLine)
+struct ExitCase {
+    const char* name;
+    bool stopDuringDrain;   // SIGSTOP for 1.5 s once the program is in its exit drain
+    std::size_t bytes;      // then read this much at a time
+    int pauseMs;            // with this pause between reads
+};
+
+const ExitCase EXIT_CASES[] = {{"slow reader: 1 KiB every 40 ms", false, 1024, 20},
+                               {"stopped 1.5 s in the exit drain", true, 65536, 1}};
+
+void PrintTo(const ExitCase& c, std::ostream* os)
 {
-    struct ExitCase {
-        const char* name;
-        bool stopDuringDrain;   // SIGSTOP for 1.5 s once the program is in its exit drain
-        std::size_t bytes;      // then read this much at a time
-        int pauseMs;            // with this pause between reads
-    };
-    for (const ExitCase& c : {ExitCase{"slow reader: 1 KiB every 40 ms", false, 1024, 20},
-                              ExitCase{"stopped 1.5 s in the exit drain", true, 65536, 1}}) {
-        SCOPED_TRACE(c.name);
-        Scenario run = FloodRun("reader-at-exit");
-        run.steps = {FLOOD_STARTED, HoldUntilFull(), Call("a while held", [](RunningProgram& running, std::string& why) {
-                         usleep(300 * 1000);
-                         why = "the loop stopped while held";
-                         return Sync(running, 5);
-                     }),
-                     {"send", "quit"},
-                     Call("read at exit", [&](RunningProgram& running, std::string& why) {
-                         usleep(300 * 1000);
-                         if (c.stopDuringDrain) {
-                             kill(running.pid, SIGSTOP);
-                             usleep(1500 * 1000);
-                             kill(running.pid, SIGCONT);
-                             usleep(200 * 1000);
-                         }
-                         why = "the report did not end in time";
-                         return ReadReportSlowly(running, c.bytes, c.pauseMs, 60);
-                     })};
-        run.timeoutSeconds = 70;
-        const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
-        const RunResult& result = outcome.result;
-        EXPECT_EQ(FailureText(outcome), "");
-        EXPECT_EQ(result.signal, 0);
-        EXPECT_EQ(result.exitStatus, 0) << Summary(result);
-        EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
-        const FloodCheck check = CheckFlood(result.err);
-        EXPECT_EQ(check.problem, "");
-        EXPECT_EQ(check.notices, 0);
-        EXPECT_EQ(check.lines, ButtonEvents(result.trace)) << "lines waiting at exit were lost";
-        RecordOutcome("surroundings", std::string("report reader at exit: ") + c.name,
-                      Summary(result) + ", " + std::to_string(check.lines) + " of " +
-                          std::to_string(ButtonEvents(result.trace)) + " button lines written");
-    }
+    *os << c.name;
 }
+
+class ReaderAtExit : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(ReaderAtExit, GetsEveryLine)
+{
+    const ExitCase& c = GetParam();
+    Scenario run = FloodRun("reader-at-exit");
+    run.steps = {FLOOD_STARTED, HoldUntilFull(), Call("a while held", [](RunningProgram& running, std::string& why) {
+                     usleep(300 * 1000);
+                     why = "the loop stopped while held";
+                     return Sync(running, 5);
+                 }),
+                 {"send", "quit"},
+                 Call("read at exit", [&](RunningProgram& running, std::string& why) {
+                     usleep(300 * 1000);
+                     if (c.stopDuringDrain) {
+                         kill(running.pid, SIGSTOP);
+                         usleep(1500 * 1000);
+                         kill(running.pid, SIGCONT);
+                         usleep(200 * 1000);
+                     }
+                     why = "the report did not end in time";
+                     return ReadReportSlowly(running, c.bytes, c.pauseMs, 60);
+                 })};
+    run.timeoutSeconds = 70;
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    EXPECT_EQ(FailureText(outcome), "");
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 0) << Summary(result);
+    EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+    const FloodCheck check = CheckFlood(result.err);
+    EXPECT_EQ(check.problem, "");
+    EXPECT_EQ(check.notices, 0);
+    EXPECT_EQ(check.lines, ButtonEvents(result.trace)) << "lines waiting at exit were lost";
+    PrintObserved("surroundings", std::string("report reader at exit: ") + c.name,
+                   Summary(result) + ", " + std::to_string(check.lines) + " of " +
+                       std::to_string(ButtonEvents(result.trace)) + " button lines written");
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportReader, ReaderAtExit, testing::ValuesIn(EXIT_CASES), CaseParamName<ExitCase>);
 
 // ---- a report that can't be written ----
 
@@ -392,7 +413,7 @@ TEST(ReportWriteFails, ToDevFullEndsWithTheLostReportStatus)
     EXPECT_EQ(FailureText(outcome), "");
     EXPECT_EQ(result.exitStatus, EXIT_REPORT_LOST) << Summary(result);
     EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
-    RecordOutcome("surroundings", "report written to /dev/full", Summary(result));
+    PrintObserved("surroundings", "report written to /dev/full", Summary(result));
 }
 
 // A 4 KiB file system in a mount namespace of the run's own; the report file is shown afterwards.
@@ -416,7 +437,7 @@ TEST(ReportWriteFails, OnAFullFileSystemEndsWithTheLostReportStatus)
     EXPECT_EQ(result.err.size(), 4096U) << "the report should fill the file system";
     EXPECT_EQ(result.err.compare(0, FloodHeader().size(), FloodHeader()), 0) << result.err.substr(0, 300);
     EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
-    RecordOutcome("surroundings", "report written to a file on a full file system", Summary(result));
+    PrintObserved("surroundings", "report written to a file on a full file system", Summary(result));
 }
 
 // ---- a reader that goes away ----
@@ -441,7 +462,7 @@ TEST(ReportReader, VanishedReaderLosesTheReportNotTheMonitor)
     EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
-    RecordOutcome("surroundings", "report reader goes away after one line, as head -1 does", Summary(result));
+    PrintObserved("surroundings", "report reader goes away after one line, as head -1 does", Summary(result));
 }
 
 // ---- a pad's name from a hostile device ----
@@ -458,8 +479,8 @@ TEST(HostilePadName, NameIsWrittenSoItCantDriveTheTerminal)
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     const RunResult& result = outcome.result;
     EXPECT_EQ(FailureText(outcome), "");
-    RecordOutcome("surroundings", "pad name with ESC, C1, CR, BEL, DEL, backslash and cut UTF-8",
-                  Summary(result) + ", written as \"" + shown + "\"");
+    PrintObserved("surroundings", "pad name with ESC, C1, CR, BEL, DEL, backslash and cut UTF-8",
+                   Summary(result) + ", written as \"" + shown + "\"");
 }
 
 // ---- a display that is named but unusable ----
@@ -500,70 +521,77 @@ std::string DisplayWrapper(const DisplayCase& c, const std::string& folder)
     return script + "exec \"$PADWATCH\"\n";
 }
 
-TEST(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDriver)
+void PrintTo(const DisplayCase& c, std::ostream* os)
 {
-    for (const DisplayCase& c : DISPLAY_CASES) {
-        SCOPED_TRACE(c.name);
-        // LeakSanitizer needs descriptors of its own at exit.
-        if (c.descriptorLimit > 0 && SanitizerBuild())
-            continue;
-        ScratchDir scratch;
-        ASSERT_FALSE(scratch.path.empty());
-        Scenario run;
-        run.name = "unusable-display";
-        run.padScript = {"pad 2 6 0 0 Test Pad", "at 3 quit"};
-        run.unsetEnv = {"WAYLAND_DISPLAY"};
-        run.setEnv = {"XDG_RUNTIME_DIR=" + scratch.path, "TERM=xterm", "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1",
-                      "PADWATCH=" + PadwatchExecutable()};
-        // The x11 runs' relaxed leak checks are for Mesa's JIT, which a failed start never reaches.
-        if (SanitizerBuild())
-            run.setEnv.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-        if (!c.liveServer)
-            run.setEnv.push_back(std::string("DISPLAY=") + DEAD_DISPLAY);
-        if (c.driver != nullptr)
-            run.setEnv.push_back(std::string("SDL_VIDEODRIVER=") + c.driver);
-        else
-            run.unsetEnv.push_back("SDL_VIDEODRIVER");
-        if (c.badCookie) {
-            const std::string serverAuth = scratch.path + "/server.auth";
-            const ToolResult made = RunTool({"xauth", "-f", serverAuth, "add", ":0", ".",
-                                             "0123456789abcdef0123456789abcdef"}, EnvironmentWith({}), 10);
-            ASSERT_EQ(made.status, 0) << made.err;
-            run.xServerOptions = {"-auth", serverAuth};
-        }
-        run.executable = scratch.path + "/display-case.sh";
-        ASSERT_TRUE(WriteFile(run.executable, DisplayWrapper(c, scratch.path)));
-        ASSERT_EQ(chmod(run.executable.c_str(), 0700), 0);
-        const bool runs = c.runs && (!c.needsOffscreenVideo || HasQuirk(Quirk::HasOffscreenVideo));
-        if (runs)
-            run.transcript = Lines(CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0));
-        else
-            run.checkEnd = false;   // Xlib's own lines come first
-        run.timeoutSeconds = 30;
-        const ScenarioOutcome outcome = RunScenario(run, c.liveServer ? ScenarioDriver::X11 : ScenarioDriver::Dummy);
-        const RunResult& result = outcome.result;
-        EXPECT_EQ(FailureText(outcome), "") << "the program ran on without a window?";
-        if (runs) {
-            EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
-        } else {
-            EXPECT_FALSE(result.timedOut) << "the program ran on without a window";
-            EXPECT_EQ(result.exitStatus, 255) << result.err;
-            // Before it, Xlib may say why the server refused it.
-            std::vector<std::string> lines = Lines(result.err);
-            ASSERT_FALSE(lines.empty());
-            EXPECT_EQ(lines.back() + "\n", "Can't init SDL!\n");
-            lines.pop_back();
-            for (const std::string& line : lines)
-                EXPECT_EQ(line, c.badCookie ? "Invalid MIT-MAGIC-COOKIE-1 key" : "") << result.err;
-            // SDL came up (the named-but-missing driver aside), so it is shut down again.
-            const bool sdlUp = c.driver == nullptr &&
-                               !(c.descriptorLimit > 0 && HasQuirk(Quirk::InitFailsOnFewDescriptors));
-            EXPECT_EQ(ResourceCalls(result.trace), sdlUp ? std::vector<std::string>{"quit"} : std::vector<std::string>{});
-        }
-        RecordOutcome("surroundings", c.name, Summary(result) + (result.err.empty() ? "" : ", " + Lines(result.err).back()) +
-                                                  (result.out.empty() ? "" : ", " + std::to_string(result.out.size()) +
-                                                                                 " bytes on standard output"));
-    }
+    *os << c.name;
 }
+
+class UnusableDisplay : public testing::TestWithParam<DisplayCase> {};
+
+TEST_P(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDriver)
+{
+    const DisplayCase& c = GetParam();
+    if (c.descriptorLimit > 0 && SanitizerBuild())
+        GTEST_SKIP() << "LeakSanitizer needs descriptors of its own at exit";
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    Scenario run;
+    run.name = "unusable-display";
+    run.padScript = {"pad 2 6 0 0 Test Pad", "at 3 quit"};
+    run.unsetEnv = {"WAYLAND_DISPLAY"};
+    run.setEnv = {"XDG_RUNTIME_DIR=" + scratch.path, "TERM=xterm", "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1",
+                  "PADWATCH=" + PadwatchExecutable()};
+    // The x11 runs' relaxed leak checks are for Mesa's JIT, which a failed start never reaches.
+    if (SanitizerBuild())
+        run.setEnv.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    if (!c.liveServer)
+        run.setEnv.push_back(std::string("DISPLAY=") + DEAD_DISPLAY);
+    if (c.driver != nullptr)
+        run.setEnv.push_back(std::string("SDL_VIDEODRIVER=") + c.driver);
+    else
+        run.unsetEnv.push_back("SDL_VIDEODRIVER");
+    if (c.badCookie) {
+        const std::string serverAuth = scratch.path + "/server.auth";
+        const ToolResult made = RunTool({"xauth", "-f", serverAuth, "add", ":0", ".",
+                                         "0123456789abcdef0123456789abcdef"}, EnvironmentWith({}), 10);
+        ASSERT_EQ(made.status, 0) << made.err;
+        run.xServerOptions = {"-auth", serverAuth};
+    }
+    run.executable = scratch.path + "/display-case.sh";
+    ASSERT_TRUE(WriteFile(run.executable, DisplayWrapper(c, scratch.path)));
+    ASSERT_EQ(chmod(run.executable.c_str(), 0700), 0);
+    const bool runs = c.runs && (!c.needsOffscreenVideo || HasQuirk(Quirk::HasOffscreenVideo));
+    if (runs)
+        run.transcript = Lines(CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0));
+    else
+        run.checkEnd = false;   // Xlib's own lines come first
+    run.timeoutSeconds = 30;
+    const ScenarioOutcome outcome = RunScenario(run, c.liveServer ? ScenarioDriver::X11 : ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    EXPECT_EQ(FailureText(outcome), "") << "the program ran on without a window?";
+    if (runs) {
+        EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+    } else {
+        EXPECT_FALSE(result.timedOut) << "the program ran on without a window";
+        EXPECT_EQ(result.exitStatus, 255) << result.err;
+        // Before it, Xlib may say why the server refused it.
+        std::vector<std::string> lines = Lines(result.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back() + "\n", "Can't init SDL!\n");
+        lines.pop_back();
+        for (const std::string& line : lines)
+            EXPECT_EQ(line, c.badCookie ? "Invalid MIT-MAGIC-COOKIE-1 key" : "") << result.err;
+        // SDL came up (the named-but-missing driver aside), so it is shut down again.
+        const bool sdlUp = c.driver == nullptr &&
+                           !(c.descriptorLimit > 0 && HasQuirk(Quirk::InitFailsOnFewDescriptors));
+        EXPECT_EQ(ResourceCalls(result.trace), sdlUp ? std::vector<std::string>{"quit"} : std::vector<std::string>{});
+    }
+    PrintObserved("surroundings", c.name,
+                  Summary(result) + (result.err.empty() ? "" : ", " + Lines(result.err).back()) +
+                      (result.out.empty() ? ""
+                                          : ", " + std::to_string(result.out.size()) + " bytes on standard output"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, UnusableDisplay, testing::ValuesIn(DISPLAY_CASES), CaseParamName<DisplayCase>);
 
 }  // namespace

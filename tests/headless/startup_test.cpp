@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "outcome_log.h"
+#include "observed.h"
 #include "program_helpers.h"
 #include "runtime_quirks.h"
 #include "scenario_run.h"
@@ -93,8 +93,8 @@ TEST_P(Startup, WritesItsLinesAndEndsWithItsStatus)
     EXPECT_EQ(ResourceCalls(outcome.result.trace), end.calls);
     const auto row = PICTURE_ROWS.find(c.name);
     if (row != PICTURE_ROWS.end())
-        RecordOutcome("pictures (whole program)", row->second,
-                      Summary(outcome.result) + ", \"Can't load image set!\" only");
+        PrintObserved("pictures (whole program)", row->second,
+                       Summary(outcome.result) + ", \"Can't load image set!\" only");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Startup, testing::ValuesIn(STARTUP_CASES),

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "outcome_log.h"
+#include "observed.h"
 #include "png_variants.h"
 #include "program_helpers.h"
 #include "scenario_run.h"
@@ -89,59 +89,66 @@ constexpr MemcheckCase CASES[] = {
      Pictures::OddSizes, 0},
 };
 
-TEST(ProgramMemcheck, NoInvalidAccessOrDefiniteLeak)
+void PrintTo(const MemcheckCase& c, std::ostream* os)
 {
-    for (const MemcheckCase& c : CASES) {
-        SCOPED_TRACE(c.name);
-        ScratchDir scratch;
-        ASSERT_FALSE(scratch.path.empty());
-        Scenario run;
-        run.name = "memcheck";
-        run.padScript = Lines(c.scenario);
-        run.preload = false;
-        run.checkEnd = false;   // the exit status and report are checked below, with the log
-        run.timeoutSeconds = 240;
-        if (c.pictures == Pictures::OddSizes) {
-            const std::pair<const char*, std::vector<std::uint8_t>> odd[] = {
-                {"dorvane.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {30, 60, 120})},
-                {"arrowed.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {240, 200, 0})},
-                {"bullseye.png", EncodeKindPng(PngKind::Rgb8, 4000, 4000, {200, 20, 30})}};
-            for (const auto& [picture, bytes] : odd) {
-                ASSERT_TRUE(WriteFile(scratch.path + "/" + picture, bytes));
-                run.replaced.emplace_back(picture, scratch.path + "/" + picture);
-            }
-        }
-        if (c.pictures == Pictures::HalfBullseye) {
-            std::string bytes = ReadFile(PictureDataDir() + "/bullseye.png");
-            ASSERT_FALSE(bytes.empty());
-            bytes.resize(bytes.size() / 2);
-            ASSERT_TRUE(WriteFile(scratch.path + "/half-bullseye.png", bytes));
-            run.replaced.emplace_back("bullseye.png", scratch.path + "/half-bullseye.png");
-        }
-        const std::string logPath = scratch.path + "/memcheck.log";
-        run.executable = scratch.path + "/memcheck.sh";
-        ASSERT_TRUE(WriteFile(run.executable, MemcheckWrapper(logPath)));
-        ASSERT_EQ(chmod(run.executable.c_str(), 0755), 0);
-        const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
-        const RunResult& result = outcome.result;
-        const std::string log = ReadFile(logPath);
-        const Figures figures = Parse(log);
-        EXPECT_EQ(FailureText(outcome), "");
-        EXPECT_EQ(result.exitStatus, c.exitStatus) << Summary(result) << "\n" << result.err << log;
-        EXPECT_EQ(figures.errors, 0) << log;
-        EXPECT_EQ(figures.definitelyLost, 0) << log;
-        EXPECT_EQ(figures.invalidAccesses, 0) << log;
-        const char* expectedLine = c.exitStatus != 0                   ? "Can't load image set!\n"
-                                   : c.pictures == Pictures::Standard ? "Opened Joystick 1\n"
-                                                                      : "STICK0] Joy Button 5 up\n";
-        EXPECT_NE(result.err.find(expectedLine), std::string::npos) << result.err;
-        RecordOutcome("valgrind memcheck", c.name,
-                      Summary(result) + "; " + std::to_string(figures.errors) + " errors, " +
-                          std::to_string(figures.invalidAccesses) + " invalid reads or writes, " +
-                          std::to_string(figures.definitelyLost) + " bytes definitely lost (" +
-                          std::to_string(figures.suppressedBytes) +
-                          " bytes of library leaks suppressed, tests/support/valgrind.supp)");
-    }
+    *os << c.name;
 }
+
+class Memcheck : public testing::TestWithParam<MemcheckCase> {};
+
+TEST_P(Memcheck, NoInvalidAccessOrDefiniteLeak)
+{
+    const MemcheckCase& c = GetParam();
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    Scenario run;
+    run.name = "memcheck";
+    run.padScript = Lines(c.scenario);
+    run.preload = false;
+    run.checkEnd = false;   // the exit status and report are checked below, with the log
+    run.timeoutSeconds = 240;
+    if (c.pictures == Pictures::OddSizes) {
+        const std::pair<const char*, std::vector<std::uint8_t>> odd[] = {
+            {"dorvane.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {30, 60, 120})},
+            {"arrowed.png", EncodeKindPng(PngKind::Rgb8, 1, 1, {240, 200, 0})},
+            {"bullseye.png", EncodeKindPng(PngKind::Rgb8, 4000, 4000, {200, 20, 30})}};
+        for (const auto& [picture, bytes] : odd) {
+            ASSERT_TRUE(WriteFile(scratch.path + "/" + picture, bytes));
+            run.replaced.emplace_back(picture, scratch.path + "/" + picture);
+        }
+    }
+    if (c.pictures == Pictures::HalfBullseye) {
+        std::string bytes = ReadFile(PictureDataDir() + "/bullseye.png");
+        ASSERT_FALSE(bytes.empty());
+        bytes.resize(bytes.size() / 2);
+        ASSERT_TRUE(WriteFile(scratch.path + "/half-bullseye.png", bytes));
+        run.replaced.emplace_back("bullseye.png", scratch.path + "/half-bullseye.png");
+    }
+    const std::string logPath = scratch.path + "/memcheck.log";
+    run.executable = scratch.path + "/memcheck.sh";
+    ASSERT_TRUE(WriteFile(run.executable, MemcheckWrapper(logPath)));
+    ASSERT_EQ(chmod(run.executable.c_str(), 0755), 0);
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    const std::string log = ReadFile(logPath);
+    const Figures figures = Parse(log);
+    EXPECT_EQ(FailureText(outcome), "");
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << Summary(result) << "\n" << result.err << log;
+    EXPECT_EQ(figures.errors, 0) << log;
+    EXPECT_EQ(figures.definitelyLost, 0) << log;
+    EXPECT_EQ(figures.invalidAccesses, 0) << log;
+    const char* expectedLine = c.exitStatus != 0                   ? "Can't load image set!\n"
+                               : c.pictures == Pictures::Standard ? "Opened Joystick 1\n"
+                                                                  : "STICK0] Joy Button 5 up\n";
+    EXPECT_NE(result.err.find(expectedLine), std::string::npos) << result.err;
+    PrintObserved("valgrind memcheck", c.name,
+                   Summary(result) + "; " + std::to_string(figures.errors) + " errors, " +
+                       std::to_string(figures.invalidAccesses) + " invalid reads or writes, " +
+                       std::to_string(figures.definitelyLost) + " bytes definitely lost (" +
+                       std::to_string(figures.suppressedBytes) +
+                       " bytes of library leaks suppressed, tests/support/valgrind.supp)");
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramMemcheck, Memcheck, testing::ValuesIn(CASES), CaseParamName<MemcheckCase>);
 
 }  // namespace

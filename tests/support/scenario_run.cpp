@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "png_writer.h"
+#include "program_start.h"
 #include "runtime_quirks.h"
 #include "sanitized_build.h"
 #include "vpad_words.h"
@@ -27,7 +29,6 @@ constexpr const char* SCREEN = "640x480x24";
 constexpr const char* SCALED_SCREEN = "1024x768x24";
 constexpr double LINE_TIMEOUT_S = 15;
 constexpr double EXIT_TIMEOUT_S = 20;
-constexpr double RUN_TIMEOUT_S = 90;
 // After a sync the frame is drawn; SDL may present it only at the next display refresh.
 constexpr int LOOK_SETTLE_MS = 60;
 constexpr int LOOK_TIMEOUT_MS = 3000;
@@ -335,7 +336,6 @@ bool Setup(Play& play, const std::string& scratchDir, RunSpec& setup)
     setup.trace = true;
     setup.preload = scenario.preload;
     setup.control = scenario.preload;
-    setup.timeoutSeconds = scenario.timeoutSeconds > 0 ? scenario.timeoutSeconds : RUN_TIMEOUT_S;
     setup.errChannel = scenario.errChannel;
     setup.executable = scenario.executable;
     if (play.driver == ScenarioDriver::X11) {
@@ -370,10 +370,7 @@ bool Setup(Play& play, const std::string& scratchDir, RunSpec& setup)
             return Fail(play, "the launcher always runs from the source pictures");
         setup.executable = PADWATCH_LAUNCHER;
     } else {
-        WorkDirSpec work;
-        work.omit = scenario.leftOut;
-        work.replace = scenario.replaced;
-        setup.workDir = MakeWorkDir(scratchDir, work);
+        setup.workDir = MakeWorkDir(scratchDir, scenario.leftOut, scenario.replaced);
         if (setup.workDir.empty())
             return Fail(play, "can't make the working folder");
     }
@@ -492,6 +489,28 @@ ScenarioOutcome RunScenario(const Scenario& scenario, ScenarioDriver driver)
     StopXServer(play.server);
     outcome.failures = play.failures;
     return outcome;
+}
+
+bool StartProgram(const Scenario& scenario, RunningProgram& running)
+{
+    running = RunningProgram{};
+    std::string why;
+    if (!ScenarioRunsUnder(scenario, ScenarioDriver::Dummy, why)) {
+        running.result.problem = "can't run under dummy: " + why;
+        return false;
+    }
+    auto scratch = std::make_unique<ScratchDir>();
+    Play play{scenario, ScenarioDriver::Dummy, {}, {}, "", -1, 0, {}};
+    RunSpec setup;
+    if (scratch->path.empty() || !Setup(play, scratch->path, setup)) {
+        running.result.problem = scratch->path.empty() ? "can't make a scratch folder" : play.failures.back();
+        return false;
+    }
+    if (!StartProgram(setup, running))
+        return false;
+    // The run's files stay until it is collected.
+    running.ownScratch = std::move(scratch);
+    return true;
 }
 
 std::string FailureText(const ScenarioOutcome& outcome)

@@ -26,6 +26,12 @@ struct ScenarioOutcome {
 
 ScenarioOutcome RunScenario(const Scenario& scenario, ScenarioDriver driver);
 
+// A live run under the dummy driver, for a test that drives the program itself (SendCommand, Sync,
+// WaitForLine, ...): the scenario's pads, pictures and surroundings as RunScenario gives them, its
+// trace on; its steps, looks and transcript are neither played nor checked. False (with
+// running.result.problem) when it can't start; end it with WaitForExit or Terminate.
+bool StartProgram(const Scenario& scenario, RunningProgram& running);
+
 // The failures one to a line; "" when there are none.
 std::string FailureText(const ScenarioOutcome& outcome);
 

@@ -39,18 +39,6 @@ int LoadedSdlPatch();   // its 1.2.x: 15 for classic, 60 or 68 for sdl12-compat 
 // The SDL2 under sdl12-compat, as "2.32" (major.minor); empty on classic SDL 1.2.
 std::string LoadedSdl2Version();
 
-// ---- Working folders ----
-
-struct WorkDirSpec {
-    std::vector<std::string> omit;                                   // picture names left out
-    std::vector<std::pair<std::string, std::string>> replace;        // picture name, file copied in its place
-};
-
-// Makes `<parent>/<name>` holding copies of the three pictures as `setup` says; returns its path
-// (empty on failure).
-std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& setup = {},
-                        const std::string& name = "work");
-
 // ---- What the program writes to standard error, each line with its '\n' ----
 
 std::string CountLine(int count);                     // "Joysticks:  <count>"
@@ -71,21 +59,6 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 
 // ---- One run ----
 
-struct RunSpec {
-    std::string scenario;     // VPAD_SCRIPT text; empty: no script
-    std::string workDir;      // empty: a fresh one with the three pictures
-    std::string scratchDir;   // where the run keeps its files; empty: a private one, removed after
-    std::vector<std::pair<std::string, std::string>> env;   // added or replaced
-    std::vector<std::string> unset;                         // removed from the inherited environment
-    bool preload = true;      // LD_PRELOAD the virtual-pad library
-    bool headless = true;     // SDL_VIDEODRIVER=dummy (env wins)
-    bool control = true;      // a VPAD_CONTROL FIFO (used by the asynchronous form)
-    bool trace = false;       // set VPAD_TRACE and return the trace
-    double timeoutSeconds = 30;
-    std::string executable;   // empty: the built padwatch
-    ErrChannel errChannel = ErrChannel::Pipe;   // what standard error is joined to
-};
-
 struct RunResult {
     bool started = false;
     bool timedOut = false;    // killed with SIGKILL after the timeout
@@ -94,17 +67,11 @@ struct RunResult {
     std::string err;          // everything written to standard error
     std::string out;          // everything written to standard output
     std::string status;       // VPAD_STATUS contents
-    std::string trace;        // VPAD_TRACE contents (when setup.trace)
+    std::string trace;        // VPAD_TRACE contents
     std::string problem;      // why it could not start, or what the kit saw go wrong
 };
 
-// Runs to the end (the scenario should quit), killing it after the timeout. The program gets
-// /dev/null as standard input and never inherits VPAD_*, LD_PRELOAD or the user's own SDL settings
-// (those setup.env names); it dies with the test. Of two setup.env pairs of one name the later wins,
-// and a name in setup.unset is neither inherited nor set.
-RunResult RunProgram(const RunSpec& setup);
-
-// ---- The asynchronous form ----
+// ---- A live run (started by RunScenario, or by StartProgram in scenario_run.h) ----
 
 struct RunningProgram {
     pid_t pid = -1;
@@ -126,10 +93,6 @@ struct RunningProgram {
     bool exited = false;
     RunResult result;
 };
-
-// Starts the program; false (with running.result.problem) when it can't. End every started run
-// with WaitForExit or Terminate.
-bool StartProgram(const RunSpec& setup, RunningProgram& running);
 
 // Waits until a complete standard-error line equal to `line` appears after the previous match.
 bool WaitForLine(RunningProgram& running, const std::string& line, double timeoutSeconds = 10);

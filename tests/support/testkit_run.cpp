@@ -1,4 +1,4 @@
-#include "testkit.h"
+#include "program_start.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -195,7 +195,8 @@ std::string PictureDataDir()
     return PADWATCH_DATA_DIR;
 }
 
-std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& setup, const std::string& name)
+std::string MakeWorkDir(const std::string& parent, const std::vector<std::string>& omit,
+                        const std::vector<std::pair<std::string, std::string>>& replace, const std::string& name)
 {
     const fs::path dir = fs::path(parent) / name;
     std::error_code error;
@@ -204,12 +205,12 @@ std::string MakeWorkDir(const std::string& parent, const WorkDirSpec& setup, con
         return "";
     for (const char* picture : PICTURE_NAMES) {
         bool omitted = false;
-        for (const auto& gone : setup.omit)
+        for (const auto& gone : omit)
             omitted = omitted || gone == picture;
         if (omitted)
             continue;
         fs::path source = fs::path(PictureDataDir()) / picture;
-        for (const auto& pair : setup.replace)
+        for (const auto& pair : replace)
             if (pair.first == picture)
                 source = pair.second;
         // A folder or a FIFO in a picture's place is made anew: neither can be copied.
@@ -284,14 +285,6 @@ bool StartProgram(const RunSpec& setup, RunningProgram& running)
     fcntl(running.outPipe, F_SETFL, O_NONBLOCK);
     running.result.started = true;
     return true;
-}
-
-RunResult RunProgram(const RunSpec& setup)
-{
-    RunningProgram running;
-    if (!StartProgram(setup, running))
-        return running.result;
-    return Collect(running, setup.timeoutSeconds);
 }
 
 bool WaitForLine(RunningProgram& running, const std::string& line, double timeoutSeconds)

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime_quirks.h"
-#include "scenario.h"
+#include "scenario_run.h"
 #include "testkit.h"
 #include "testkit_files.h"
 
@@ -33,10 +33,11 @@ TEST(Testkit, RunsOnTheLibraryItsRunIsNamedFor)
 
 TEST(Testkit, KillsARunThatOutlivesItsTimeout)
 {
-    RunSpec setup;
-    setup.scenario = "pad 2 6 0 0 P\n";   // never quits
-    setup.timeoutSeconds = 1;
-    const RunResult result = RunProgram(setup);
+    Scenario scenario;
+    scenario.padScript = {"pad 2 6 0 0 P"};   // never quits
+    scenario.timeoutSeconds = 1;
+    scenario.checkEnd = false;
+    const RunResult result = RunScenario(scenario, ScenarioDriver::Dummy).result;
     ASSERT_TRUE(result.started) << result.problem;
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.signal, SIGKILL);
@@ -45,9 +46,10 @@ TEST(Testkit, KillsARunThatOutlivesItsTimeout)
 
 TEST(Testkit, BadScenarioAbortsWithStatus99BeforeTheProgramSaysAnything)
 {
-    RunSpec setup;
-    setup.scenario = "pad 2 6 0 0 P\nat 2 fly away\n";
-    const RunResult result = RunProgram(setup);
+    Scenario scenario;
+    scenario.padScript = {"pad 2 6 0 0 P", "at 2 fly away"};
+    scenario.checkEnd = false;
+    const RunResult result = RunScenario(scenario, ScenarioDriver::Dummy).result;
     EXPECT_EQ(result.exitStatus, 99);
     const std::vector<std::string> lines = Lines(result.err);
     ASSERT_EQ(lines.size(), 1u) << result.err;
@@ -60,11 +62,10 @@ TEST(Testkit, BadScenarioAbortsWithStatus99BeforeTheProgramSaysAnything)
 // run, and the end by SIGTERM.
 TEST(Testkit, DrivesARunningProgramLive)
 {
-    RunSpec setup;
-    setup.scenario = "pad 2 6 0 0 Live Pad\n";
-    setup.trace = true;
+    Scenario scenario;
+    scenario.padScript = {"pad 2 6 0 0 Live Pad"};
     RunningProgram running;
-    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
+    ASSERT_TRUE(StartProgram(scenario, running)) << running.result.problem;
     ASSERT_TRUE(WaitForLine(running, "Name: Live Pad"));
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(SendCommand(running, "button 0 3 1"));
@@ -88,12 +89,11 @@ TEST(Testkit, DrivesARunningProgramLive)
 // The looping timeline repeats; the frame pause can be shortened for soak runs.
 TEST(Testkit, LoopRepeatsTheTimelineAtTheGivenPace)
 {
-    RunSpec setup;
-    setup.scenario = "pad 2 6 0 0 P\nloop 4\nat 1 button 0 0 1\nat 3 button 0 0 0\n";
-    setup.env = {{"VPAD_DELAY_MS", "1"}};
-    setup.trace = true;
+    Scenario scenario;
+    scenario.padScript = {"pad 2 6 0 0 P", "loop 4", "at 1 button 0 0 1", "at 3 button 0 0 0"};
+    scenario.setEnv = {"VPAD_DELAY_MS=1"};
     RunningProgram running;
-    ASSERT_TRUE(StartProgram(setup, running)) << running.result.problem;
+    ASSERT_TRUE(StartProgram(scenario, running)) << running.result.problem;
     for (int round = 0; round < 20; ++round) {
         ASSERT_TRUE(WaitForLine(running, "STICK0] Joy Button 0 down", 5)) << "round " << round;
         ASSERT_TRUE(WaitForLine(running, "STICK0] Joy Button 0 up", 5)) << "round " << round;
@@ -175,23 +175,18 @@ TEST(Testkit, ProfilePadsReachTheProgramThroughTheLinuxDriver)
                                                        "B: 03 03 00 00 00 00 00 00 00\n"
                                                        "A: 00 -512 511 0 0 0\n"
                                                        "A: 01 -512 511 0 0 0\n"));
-    RunSpec setup;
-    setup.scenario = "profile kit Renamed  Pad\n"
-                     "at 2 evkey 0 BTN_EAST 1\n"
-                     "at 3 button 0 0 1\n"
-                     "at 4 evkey 0 KEY_MENU 1\n"
-                     "at 4 evkey 0 BTN_EAST 0\n"
-                     "at 6 quit\n";
-    setup.env = {{"VPAD_PADS", scratch.path}};
-    const RunResult result = RunProgram(setup);
-    EXPECT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    Scenario scenario;
+    scenario.padScript = {"profile kit Renamed  Pad", "at 2 evkey 0 BTN_EAST 1", "at 3 button 0 0 1",
+                          "at 4 evkey 0 KEY_MENU 1",  "at 4 evkey 0 BTN_EAST 0", "at 6 quit"};
+    scenario.setEnv = {"VPAD_PADS=" + scratch.path};
     const bool tidies = HasQuirk(Quirk::TidiesPadNames);
     const bool lowKeys = HasQuirk(Quirk::CountsLowKeysAsButtons);
     const std::string expected = CountLine(1) +
                                  OpenedLines(0, tidies ? "Renamed Pad" : "Renamed  Pad", 2, lowKeys ? 3 : 2, 0) +
                                  ButtonLine(0, 1, true) + ButtonLine(0, 0, true) +
                                  (lowKeys ? ButtonLine(0, 2, true) : "") + ButtonLine(0, 1, false);
-    EXPECT_EQ(result.err, expected);
+    scenario.transcript = Lines(expected);
+    EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
 }
 
 // A user's own `evemu-describe` output, unchanged and with no key file, is a profile: the program
@@ -200,25 +195,21 @@ TEST(Testkit, AUsersEvemuDescribeOutputIsAProfileAsItIs)
 {
     ScratchDir scratch;
     ASSERT_TRUE(WriteFile(scratch.path + "/mine.evemu", ReadFile(std::string(TOOLS_DIR) + "/evemu-describe-xbox360.txt")));
-    RunSpec setup;
-    setup.scenario = "profile mine\n"
-                     "at 2 evkey 0 BTN_NORTH 1\n"
-                     "at 4 evkey 0 BTN_NORTH 0\n"
-                     "at 6 quit\n";
-    setup.env = {{"VPAD_PADS", scratch.path}};
-    const RunResult result = RunProgram(setup);
-    EXPECT_EQ(result.exitStatus, 0) << result.err << result.problem;
+    Scenario scenario;
+    scenario.padScript = {"profile mine", "at 2 evkey 0 BTN_NORTH 1", "at 4 evkey 0 BTN_NORTH 0", "at 6 quit"};
+    scenario.setEnv = {"VPAD_PADS=" + scratch.path};
     const std::string name = HasQuirk(Quirk::TidiesPadNames) ? "Xbox 360 Controller" : "Microsoft X-Box 360 pad";
-    EXPECT_EQ(result.err, CountLine(1) + OpenedLines(0, name, 6, 11, 0) + ButtonLine(0, 2, true) +
-                              ButtonLine(0, 2, false));
+    scenario.transcript = Lines(CountLine(1) + OpenedLines(0, name, 6, 11, 0) + ButtonLine(0, 2, true) +
+                                ButtonLine(0, 2, false));
+    EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
 }
 
 TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
 {
-    RunSpec setup;
-    setup.scenario = "profile no_such_pad\n";
-    setup.trace = true;
-    RunResult result = RunProgram(setup);
+    Scenario scenario;
+    scenario.padScript = {"profile no_such_pad"};
+    scenario.checkEnd = false;
+    RunResult result = RunScenario(scenario, ScenarioDriver::Dummy).result;
     EXPECT_EQ(result.exitStatus, 99);
     EXPECT_NE(result.err.find("vpad: can't read profile"), std::string::npos) << result.err;
 
@@ -232,25 +223,28 @@ TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
     for (const auto& [evemu, keys] : broken) {
         ASSERT_TRUE(WriteFile(pads.path + "/bad.evemu", evemu));
         ASSERT_TRUE(keys.empty() || WriteFile(pads.path + "/bad.ini", keys));
-        setup.scenario = "profile bad\nat 2 quit\n";
-        setup.env = {{"VPAD_PADS", pads.path}};
-        result = RunProgram(setup);
+        scenario.padScript = {"profile bad", "at 2 quit"};
+        scenario.setEnv = {"VPAD_PADS=" + pads.path};
+        result = RunScenario(scenario, ScenarioDriver::Dummy).result;
         EXPECT_EQ(result.exitStatus, 99) << result.err;
         // One line, naming the file (and the line libevemu refused).
         const std::string file = pads.path + (keys.empty() ? "/bad.evemu:1: " : "/bad.ini: ");
         EXPECT_EQ(result.err.rfind("vpad: " + file, 0), 0u) << result.err;
         EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
     }
-    setup.env.clear();
-
-    setup.scenario = "pad 2 6 0 0 P\nat 2 quit\n";
-    result = RunProgram(setup);
+    // The folder is made in one of the test's own, so the kit's removal of its scratch folder
+    // can't hide one the preload left.
+    ScratchDir parent;
+    scenario.padScript = {"pad 2 6 0 0 P", "at 2 quit"};
+    scenario.setEnv = {"VPAD_INPUT_PARENT=" + parent.path};
+    result = RunScenario(scenario, ScenarioDriver::Dummy).result;
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     std::string folder;
     for (const TraceRecord& record : ParseTrace(result.trace))
         if (record.kind == TraceKind::Pads)
             folder = record.rest;
     ASSERT_FALSE(folder.empty()) << result.trace;
+    EXPECT_EQ(folder.rfind(parent.path + "/", 0), 0u) << folder;
     struct stat info;
     EXPECT_NE(stat(folder.c_str(), &info), 0) << folder << " is still there";
 }

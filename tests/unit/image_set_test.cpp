@@ -8,7 +8,7 @@
 #include <SDL.h>
 
 #include "image_set.h"
-#include "outcome_log.h"
+#include "observed.h"
 #include "picture_read.h"
 #include "png_variants.h"
 #include "png_writer.h"
@@ -198,7 +198,7 @@ TEST_F(ImageSetTest, NullArgumentsAndAnEmptyListTouchNothing)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(slots[i], Mark(i));
     EXPECT_TRUE(surfaceCalls.loads.empty());
-    RecordOutcome("pictures", "null file list or slot array", "LoadImageSet -1, slots untouched");
+    PrintObserved("pictures", "null file list or slot array", "LoadImageSet -1, slots untouched");
 }
 
 TEST_F(ImageSetTest, FreeingSkipsNullSlots)

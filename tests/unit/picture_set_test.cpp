@@ -14,7 +14,7 @@
 
 #include "image_set.h"
 #include "marker_spots.h"
-#include "outcome_log.h"
+#include "observed.h"
 #include "pad_state.h"
 #include "pad_view.h"
 #include "picture_read.h"
@@ -141,78 +141,90 @@ void Break(const std::string& path, Breakage breakage)
     ASSERT_TRUE(WriteBroken(path, bytes, breakage));
 }
 
-TEST_F(PictureSet, UnreadablePictureFailsWithEverySlotNullAndNothingLeaked)
+void PrintTo(const BrokenCase& c, std::ostream* os)
 {
-    for (const BrokenCase& c : BROKEN_CASES) {
-        SCOPED_TRACE(c.name);
-        WriteGoodSet();
-        Break(paths[c.slot], c.breakage);
-
-        SDL_Surface* slots[IMAGE_COUNT];
-        // Warm-up: SDL_image sets up its loaders on first use.
-        ASSERT_EQ(LoadImageSet(files, slots), -1);
-        const size_t before = HeapInUse();
-        constexpr int ROUNDS = 20;
-        int failures = 0;
-        bool allNull = true;
-        for (int round = 0; round < ROUNDS; ++round) {
-            for (auto& slot : slots)
-                slot = reinterpret_cast<SDL_Surface*>(&slots);  // anything but null
-            failures += LoadImageSet(files, slots) == -1 ? 1 : 0;
-            for (auto* slot : slots)
-                allNull = allNull && slot == nullptr;
-        }
-        const long grown = static_cast<long>(HeapInUse()) - static_cast<long>(before);
-        EXPECT_EQ(failures, ROUNDS);
-        EXPECT_TRUE(allNull);
-        // One leaked pad picture alone is 293 * 196 * 3 bytes or more.
-        EXPECT_LT(grown, 32 * 1024) << "heap grew by " << grown << " bytes over " << ROUNDS << " failed loads";
-
-        RecordOutcome("pictures", c.name,
-                      "LoadImageSet -1 " + std::to_string(failures) + "/" + std::to_string(ROUNDS) + " times, slots " +
-                          (allNull ? "all null" : "NOT null") + ", heap +" + std::to_string(grown) + " B");
-        std::error_code error;
-        std::filesystem::remove_all(paths[c.slot], error);
-        ASSERT_FALSE(error) << error.message();
-    }
+    *os << c.name;
 }
+
+class UnreadablePicture : public PictureSet, public testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(UnreadablePicture, FailsWithEverySlotNullAndNothingLeaked)
+{
+    const BrokenCase& c = GetParam();
+    WriteGoodSet();
+    Break(paths[c.slot], c.breakage);
+
+    SDL_Surface* slots[IMAGE_COUNT];
+    // Warm-up: SDL_image sets up its loaders on first use.
+    ASSERT_EQ(LoadImageSet(files, slots), -1);
+    const size_t before = HeapInUse();
+    constexpr int ROUNDS = 20;
+    int failures = 0;
+    bool allNull = true;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (auto& slot : slots)
+            slot = reinterpret_cast<SDL_Surface*>(&slots);  // anything but null
+        failures += LoadImageSet(files, slots) == -1 ? 1 : 0;
+        for (auto* slot : slots)
+            allNull = allNull && slot == nullptr;
+    }
+    const long grown = static_cast<long>(HeapInUse()) - static_cast<long>(before);
+    EXPECT_EQ(failures, ROUNDS);
+    EXPECT_TRUE(allNull);
+    // One leaked pad picture alone is 293 * 196 * 3 bytes or more.
+    EXPECT_LT(grown, 32 * 1024) << "heap grew by " << grown << " bytes over " << ROUNDS << " failed loads";
+
+    PrintObserved("pictures", c.name,
+                   "LoadImageSet -1 " + std::to_string(failures) + "/" + std::to_string(ROUNDS) + " times, slots " +
+                       (allNull ? "all null" : "NOT null") + ", heap +" + std::to_string(grown) + " B");
+    std::error_code error;
+    std::filesystem::remove_all(paths[c.slot], error);
+    ASSERT_FALSE(error) << error.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureSet, UnreadablePicture, testing::ValuesIn(BROKEN_CASES), CaseParamName<BrokenCase>);
 
 // ---- pictures of every PNG kind ----
 
 constexpr PngKind KINDS[] = {PngKind::Palette8, PngKind::Grey8,  PngKind::Grey16, PngKind::GreyAlpha8,
                              PngKind::Rgb16,    PngKind::Rgba8, PngKind::Rgba16};
 
-TEST_F(PictureSet, EveryPngKindLoadsInDisplayFormatWithMagentaKeyedOut)
+class EveryPngKind : public PictureSet, public testing::WithParamInterface<PngKind> {};
+
+TEST_P(EveryPngKind, LoadsInDisplayFormatWithMagentaKeyedOut)
 {
-    for (PngKind kind : KINDS) {
-        SCOPED_TRACE(PngKindName(kind));
-        WriteGoodSet(kind);
-        ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
+    const PngKind kind = GetParam();
+    WriteGoodSet(kind);
+    ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
 
-        const bool grey = kind == PngKind::Grey8 || kind == PngKind::Grey16 || kind == PngKind::GreyAlpha8;
-        for (int i = 0; i < IMAGE_COUNT; ++i) {
-            ASSERT_NE(images[i], nullptr);
-            EXPECT_EQ(images[i]->format->BitsPerPixel, screen->format->BitsPerPixel);
-            EXPECT_TRUE(images[i]->flags & SDL_SRCCOLORKEY);
-            EXPECT_EQ(images[i]->format->colorkey, SDL_MapRGB(images[i]->format, 255, 0, 255));
-        }
-        EXPECT_EQ(images[IMAGE_PAD]->w, 293);
-        EXPECT_EQ(images[IMAGE_PAD]->h, 196);
-
-        FillSurface(screen, BACKGROUND);
-        SDL_BlitSurface(images[IMAGE_PAD], nullptr, screen, nullptr);
-        const Rgb body = grey ? Rgb{PAD_COLOUR.g, PAD_COLOUR.g, PAD_COLOUR.g} : PAD_COLOUR;
-        EXPECT_TRUE(PixelIs(screen, 100, 100, body));
-        // The magenta corner is skipped; grey kinds have a black corner instead.
-        EXPECT_TRUE(PixelIs(screen, 0, 0, grey ? Rgb{0, 0, 0} : BACKGROUND));
-        const Rgb halfAlpha = PixelAt(screen, 292, 0);
-        FreeImageSet(files, images);
-
-        RecordOutcome("pictures", std::string(PngKindName(kind)) + " PNGs as all three pictures",
-                      std::string("loaded, display format, magenta ") + (grey ? "n/a (grey)" : "keyed out") +
-                          ", half-alpha pixel shows " + Show(halfAlpha));
+    const bool grey = kind == PngKind::Grey8 || kind == PngKind::Grey16 || kind == PngKind::GreyAlpha8;
+    for (int i = 0; i < IMAGE_COUNT; ++i) {
+        ASSERT_NE(images[i], nullptr);
+        EXPECT_EQ(images[i]->format->BitsPerPixel, screen->format->BitsPerPixel);
+        EXPECT_TRUE(images[i]->flags & SDL_SRCCOLORKEY);
+        EXPECT_EQ(images[i]->format->colorkey, SDL_MapRGB(images[i]->format, 255, 0, 255));
     }
+    EXPECT_EQ(images[IMAGE_PAD]->w, 293);
+    EXPECT_EQ(images[IMAGE_PAD]->h, 196);
+
+    FillSurface(screen, BACKGROUND);
+    SDL_BlitSurface(images[IMAGE_PAD], nullptr, screen, nullptr);
+    const Rgb body = grey ? Rgb{PAD_COLOUR.g, PAD_COLOUR.g, PAD_COLOUR.g} : PAD_COLOUR;
+    EXPECT_TRUE(PixelIs(screen, 100, 100, body));
+    // The magenta corner is skipped; grey kinds have a black corner instead.
+    EXPECT_TRUE(PixelIs(screen, 0, 0, grey ? Rgb{0, 0, 0} : BACKGROUND));
+    const Rgb halfAlpha = PixelAt(screen, 292, 0);
+    FreeImageSet(files, images);
+
+    PrintObserved("pictures", std::string(PngKindName(kind)) + " PNGs as all three pictures",
+                   std::string("loaded, display format, magenta ") + (grey ? "n/a (grey)" : "keyed out") +
+                       ", half-alpha pixel shows " + Show(halfAlpha));
 }
+
+INSTANTIATE_TEST_SUITE_P(PictureSet, EveryPngKind, testing::ValuesIn(KINDS),
+                         [](const testing::TestParamInfo<PngKind>& info) {
+                             return CaseTestName(PngKindName(info.param));
+                         });
 
 // ---- odd sizes: the view clips to the window and to the pad picture ----
 
@@ -239,8 +251,8 @@ TEST_F(PictureSet, OnePixelPadPictureRestoresNothingButMarksStillDraw)
     EXPECT_TRUE(PixelIs(screen, ARROW_SPOT_X[DIR_UP], ARROW_SPOT_Y[DIR_UP], ARROW_COLOUR));
     EXPECT_TRUE(PixelIs(screen, 150, 150, BACKGROUND));
     FreeImageSet(files, images);
-    RecordOutcome("pictures", "1 x 1 pad picture",
-                  "loads; marks drawn, button 4 clipped at row 0; restores copy nothing, marks stay after release");
+    PrintObserved("pictures", "1 x 1 pad picture",
+                   "loads; marks drawn, button 4 clipped at row 0; restores copy nothing, marks stay after release");
 }
 
 TEST_F(PictureSet, HugeBullseyeIsClippedToTheWindow)
@@ -268,9 +280,9 @@ TEST_F(PictureSet, HugeBullseyeIsClippedToTheWindow)
     EXPECT_TRUE(PixelIs(screen, BUTTON_SPOT_X[0], BUTTON_SPOT_Y[0], PAD_COLOUR));
     EXPECT_TRUE(PixelIs(screen, PAD_WIDTH - 1, PAD_HEIGHT - 1, BULLSEYE_COLOUR));
     FreeImageSet(files, images);
-    RecordOutcome("pictures", "4000 x 4000 bullseye",
-                  "loads; drawn from " + from +
-                      " clipped to the window's edge; release restores only the 24 x 24 box");
+    PrintObserved("pictures", "4000 x 4000 bullseye",
+                   "loads; drawn from " + from +
+                       " clipped to the window's edge; release restores only the 24 x 24 box");
 }
 
 }  // namespace

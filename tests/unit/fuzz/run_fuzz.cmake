@@ -1,4 +1,4 @@
-# Copies the seeds to a scratch corpus, fuzzes for a bounded time and records the run's row.
+# Copies the seeds to a scratch corpus, fuzzes for a bounded time and prints the run's robustness row.
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${SEEDS}/ DESTINATION ${WORK})
 if(NOT SECONDS)
@@ -12,21 +12,18 @@ execute_process(
   COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${WORK}
   RESULT_VARIABLE status OUTPUT_FILE ${LOG} ERROR_FILE ${LOG})
 file(READ ${LOG} output)
-message("${output}")
 string(REGEX MATCH "stat::number_of_executed_units: *([0-9]+)" _ "${output}")
 set(runs ${CMAKE_MATCH_1})
 file(GLOB seeds ${SEEDS}/*)
 list(LENGTH seeds seedCount)
 if(status EQUAL 0)
-  set(verdict pass)
   set(seen "${runs} inputs in ${SECONDS} s from ${seedCount} seeds: no crash, leak, UB or slot left set")
 else()
-  set(verdict FAIL)
   set(seen "stopped with status ${status} after ${runs} inputs")
 endif()
-if(ROWS)
-  file(APPEND ${ROWS} "fuzzing\tLoadImageSet over mutated PNG bytes (libFuzzer, ASan+UBSan)\t${seen}\t${verdict}\n")
-endif()
+# The row first: the log can run to megabytes, more than CTest's record keeps of a test's output.
+message("observed: fuzzing | LoadImageSet over mutated PNG bytes (libFuzzer, ASan+UBSan) | ${seen}")
+message("${output}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "fuzzer stopped with status ${status}")
 endif()
