@@ -2,6 +2,7 @@
 
 #include "run_stats.h"
 #include "slow_calls.h"
+#include "scenario_run.h"
 #include "testkit.h"
 
 namespace {
@@ -14,13 +15,12 @@ constexpr int CHANGES = 6;
 // gets wrong shows.
 TEST(TraceTiming, ChangesAndCallDurationsReachTheBenchmark)
 {
-    RunSpec setup;
-    setup.scenario = "pad 2 6 0 0 Bench Pad\n";   // no quit: the timing preload ends the run
-    setup.trace = true;
-    setup.env = {{"LD_PRELOAD", PreloadLibrary() + ":" + SLOW_CALLS_LIBRARY + ":" + BENCH_PRELOAD_LIBRARY},
-                 {"BENCH_CHANGES", std::to_string(CHANGES)},
-                 {"BENCH_GAP_MS", "20,40"}};
-    const RunResult result = RunProgram(setup);
+    Scenario scenario;
+    scenario.padScript = {"pad 2 6 0 0 Bench Pad"};   // no quit: the timing preload ends the run
+    scenario.setEnv = {"LD_PRELOAD=" + PreloadLibrary() + ":" + SLOW_CALLS_LIBRARY + ":" + BENCH_PRELOAD_LIBRARY,
+                       "BENCH_CHANGES=" + std::to_string(CHANGES), "BENCH_GAP_MS=20,40"};
+    scenario.checkEnd = false;
+    const RunResult result = RunScenario(scenario, ScenarioDriver::Dummy).result;
     ASSERT_TRUE(result.started) << result.problem;
     EXPECT_EQ(result.exitStatus, 0) << result.err;
 

@@ -223,9 +223,10 @@ TEST(Replay, BadRecordingEndsTheRunWithOneLine)
         const std::string path = scratch.path + "/bad-" + std::to_string(n++) + ".evemu";
         const std::string text = WithLine(c.line, c.replacement);
         ASSERT_TRUE(WriteFile(path, text));
-        RunSpec setup;
-        setup.scenario = c.pad + "\nat 2 replay 0 " + path + "\nat 20 quit\n";
-        const RunResult result = RunProgram(setup);
+        Scenario scenario;
+        scenario.padScript = {c.pad, "at 2 replay 0 " + path, "at 20 quit"};
+        scenario.checkEnd = false;
+        const RunResult result = RunScenario(scenario, ScenarioDriver::Dummy).result;
         EXPECT_EQ(result.exitStatus, 99) << result.err << result.problem;
         EXPECT_EQ(result.err, "vpad: " + path + ":" + std::to_string(LineOf(text, c.replacement)) + ": " + c.fault + "\n");
     }
