@@ -453,7 +453,11 @@ bool ScenarioRunsUnder(const Scenario& scenario, ScenarioDriver driver, std::str
     return true;
 }
 
-ScenarioOutcome RunScenario(const Scenario& scenario, ScenarioDriver driver)
+namespace {
+
+constexpr char INIT_FAILURE_LINE[] = "Can't init SDL!";
+
+ScenarioOutcome PlayScenario(const Scenario& scenario, ScenarioDriver driver)
 {
     ScenarioOutcome outcome;
     Play play{scenario, driver, {}, {}, "", -1, 0, {}};
@@ -488,6 +492,27 @@ ScenarioOutcome RunScenario(const Scenario& scenario, ScenarioDriver driver)
     StopXClient(play.otherWindowPid);
     StopXServer(play.server);
     outcome.failures = play.failures;
+    return outcome;
+}
+
+// Xvfb here now and then closes a new client's connection at once: SDL then finds no x11, and the
+// program ends with its first line. A scenario that expects no such end gets one more run.
+bool XRefusedTheProgram(const Scenario& scenario, const ScenarioOutcome& outcome)
+{
+    const std::string refused = std::string(INIT_FAILURE_LINE) + "\n";
+    return !outcome.failures.empty() && outcome.result.err == refused &&
+           (scenario.transcript.empty() || scenario.transcript.front() + "\n" != refused);
+}
+
+}  // namespace
+
+ScenarioOutcome RunScenario(const Scenario& scenario, ScenarioDriver driver)
+{
+    ScenarioOutcome outcome = PlayScenario(scenario, driver);
+    if (driver == ScenarioDriver::X11 && XRefusedTheProgram(scenario, outcome)) {
+        std::fprintf(stderr, "X closed the program's connection at once (%s); trying again\n", INIT_FAILURE_LINE);
+        outcome = PlayScenario(scenario, driver);
+    }
     return outcome;
 }
 
