@@ -9,6 +9,7 @@ prefix=$(dirname "$(dirname "$launcher")")
 . "$(dirname "$0")/../support/checks.sh"
 make_scratch
 mkdir "$work/elsewhere"
+# shellcheck source=tests/support/waits.sh
 . "$(dirname "$0")/../support/waits.sh"
 
 cat >"$work/one_pad.txt" <<'SCENARIO'

@@ -26,6 +26,8 @@ bool FailedSinceLastRow()
     static const ::testing::TestInfo* test = nullptr;
     static int seen = 0;
     const ::testing::TestInfo* now = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (now == nullptr)  // a row written outside any test has no failures of its own
+        return false;
     if (now != test) {
         test = now;
         seen = 0;

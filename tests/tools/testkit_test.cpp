@@ -50,8 +50,8 @@ TEST(Testkit, BadScenarioAbortsWithStatus99BeforeTheProgramSaysAnything)
     const RunResult result = RunProgram(setup);
     EXPECT_EQ(result.exitStatus, 99);
     const std::vector<std::string> lines = Lines(result.err);
-    ASSERT_EQ(lines.size(), 1u) << result.err;
-    EXPECT_EQ(lines[0].rfind("vpad: ", 0), 0u) << lines[0];
+    ASSERT_EQ(lines.size(), 1U) << result.err;
+    EXPECT_EQ(lines[0].rfind("vpad: ", 0), 0U) << lines[0];
     EXPECT_NE(lines[0].find("line 2: unknown command 'fly'"), std::string::npos) << lines[0];
     EXPECT_EQ(result.err.find("Joysticks"), std::string::npos);
 }
@@ -128,7 +128,7 @@ TEST(Testkit, TraceRecordsReadEachKindOfLine)
                                                         "poll 11 12\n"
                                                         "free 12 0x66\n"
                                                         "frame 13 ");
-    ASSERT_EQ(records.size(), 8u);
+    ASSERT_EQ(records.size(), 8U);
     EXPECT_EQ(records[0].kind, TraceKind::Pads);
     EXPECT_EQ(records[0].rest, "/tmp/vpad a b");
     EXPECT_EQ(records[1].kind, TraceKind::Mode);

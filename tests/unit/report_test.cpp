@@ -10,8 +10,8 @@ namespace {
 std::string Escaped(const std::string& text, std::size_t size = 256)
 {
     std::string out(size, '?');
-    EscapeReportText(text.c_str(), &out[0], size);
-    return out.c_str();
+    EscapeReportText(text.c_str(), out.data(), size);
+    return out;
 }
 
 struct EscapeCase {
