@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t candidates < <(git ls-files)
 else
-  mapfile -t candidates < <(find . \( -name .git -o -name 'build*' -o -name 'obj-*' \) -prune -o -type f -print |
+  mapfile -t candidates < <(find . -type d \( -name .git -o -name 'build*' -o -name 'obj-*' \) -prune -o -type f -print |
     sed 's|^\./||')
 fi
 scripts=()
