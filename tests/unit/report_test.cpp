@@ -11,7 +11,7 @@ std::string Escaped(const std::string& text, std::size_t size = 256)
 {
     std::string out(size, '?');
     EscapeReportText(text.c_str(), out.data(), size);
-    return out;
+    return out.c_str();  // NOLINT(readability-redundant-string-cstr): up to the written NUL
 }
 
 struct EscapeCase {
