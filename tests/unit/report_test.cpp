@@ -11,7 +11,11 @@ std::string Escaped(const std::string& text, std::size_t size = 256)
 {
     std::string out(size, '?');
     EscapeReportText(text.c_str(), out.data(), size);
-    return out.c_str();  // NOLINT(readability-redundant-string-cstr): up to the written NUL
+    // The text ends at the NUL EscapeReportText writes.
+    const std::size_t end = out.find('\0');
+    if (end != std::string::npos)
+        out.resize(end);
+    return out;
 }
 
 struct EscapeCase {
