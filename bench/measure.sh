@@ -116,7 +116,7 @@ done
 # which it turns into SDL12COMPAT_WINDOW_SCALING=k and nearest), beside the floor at the same
 # scale; then what else sdl12-compat offers for presenting the enlarged window.
 for scale in 1 2 3; do
-  scaled=(--env SDL12COMPAT_WINDOW_SCALING=$scale --env SDL12COMPAT_SCALE_METHOD=nearest)
+  scaled=(--env "SDL12COMPAT_WINDOW_SCALING=$scale" --env SDL12COMPAT_SCALE_METHOD=nearest)
   for load in idle busy; do
     run_cpu "compat-own-$load-x$scale" "${base[@]}" "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/$load.vpad" \
       --env GDK_SCALE=$scale -- "$program"
@@ -131,6 +131,7 @@ for scale in 1 2 3; do
     --env SDL_FRAMEBUFFER_ACCELERATION=1 --env LD_PRELOAD="$vpad:$timing" -- "$floor" 1
 done
 
+# shellcheck disable=SC2054  # the comma is in one word: the list of gaps
 latency=(--mode latency --timeout $((changes / 10 + 60)) --env BENCH_CHANGES="$changes" --env BENCH_GAP_MS=20,40)
 run compat-own-latency "${latency[@]}" --latency-out "$out/latency-compat.dat" "${base[@]}" \
   "${compat_vpad[@]}" --env VPAD_SCRIPT="$out/idle.vpad" -- "$program"

@@ -29,6 +29,7 @@ for candidate in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; d
 done
 work=$(mktemp -d /var/tmp/padwatch-fresh-root.XXXXXX)
 xvfb_pid=
+# shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
   for mounted in "$work"/*/dev/pts "$work"/*/proc; do
     mountpoint -q "$mounted" 2>/dev/null && umount -l "$mounted"
@@ -118,6 +119,7 @@ run_case() {
       in_root "$root" useradd --create-home builder
       in_root "$root" chown -R builder: /home/builder
       # The commands of docs/install.md, as root, and the build as the user.
+      # shellcheck disable=SC2015  # a failed step is recorded by step itself; the rest is skipped
       step package "$root" 'dpkg --get-selections >~/packages-before.txt' \
         'dpkg --get-selections >~/packages-before.txt' &&
         step package "$root" "apt-get update && apt-get build-dep ./" \

@@ -19,7 +19,7 @@ test_packages=(
   mmdebstrap autopkgtest lintian blhc desktop-file-utils appstream man-db
   libgtest-dev libbenchmark-dev zlib1g-dev libsdl2-dev
   xvfb xauth xdotool x11-apps x11-utils libnotify-bin dunst dbus-x11 xsltproc
-  clang clang-tidy cppcheck valgrind
+  clang clang-tidy clang-format cppcheck shellcheck valgrind
   # cairo, through fontconfig, draws the labels of the pads' pictures in DejaVu Sans
   libcairo2-dev libfontconfig-dev fonts-dejavu-core
 )

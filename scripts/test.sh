@@ -18,21 +18,25 @@ ctest_tree() {
     --test-output-size-passed 1048576 --test-output-size-failed 4194304 "$@"
 }
 
-# Tests on, even where build/ was configured without them (for the package, say).
-scripts/build.sh -DBUILD_TESTING=ON
+# The three trees are CMakePresets.json's. Tests on, even where build/ was configured without them
+# (for the package, say), and warnings as errors.
+cmake --preset plain
+cmake --build --preset plain
 # Every test, the runs on classic SDL 1.2 among them (label classic: the first of them unpacks the
 # classic library into build/sdl12-classic/ with apt-get download).
 ctest_tree build -j"$(nproc)" || failed=1
 
 # The whole suite again with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; their
 # options and leak suppressions (tests/support/lsan.supp) are built into every target there.
-BUILD_DIR=build-asan scripts/build.sh -DPADWATCH_SANITIZE=ON
+cmake --preset asan
+cmake --build --preset asan
 ctest_tree build-asan -j"$(nproc)" || failed=1
 
-# The fuzzer needs clang's libFuzzer: a clang tree that builds only it, and a bounded run, which says
-# nothing until it ends: its progress every 3 s, from the fuzzer's own status lines.
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz --target image_set_fuzz
+# The fuzzer needs clang's libFuzzer: a clang tree that builds only it (warnings as errors there
+# too: clang's differ from GCC's), and a bounded run, which says nothing until it ends: its
+# progress every 3 s, from the fuzzer's own status lines.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 rm -f build-fuzz/fuzz.log
 ctest_tree build-fuzz -R fuzz_image_set >build-fuzz/ctest.log 2>&1 &
 fuzzing=$!

@@ -18,7 +18,7 @@ constexpr unsigned char glyphs[10][DIGIT_HEIGHT] = {
 
 }  // namespace
 
-void DrawDigit(Canvas& canvas, int digit, int left, int top, Colour colour)
+void DrawDigit(Canvas& canvas, int digit, int left, int top, const Colour& colour)
 {
     if (digit < 0 || digit > 9)
         return;

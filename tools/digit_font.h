@@ -6,4 +6,4 @@ constexpr int DIGIT_WIDTH = 5;
 constexpr int DIGIT_HEIGHT = 7;
 
 // Draws digit 0..9 with its top-left pixel at (left, top); pixels are hard, not blended.
-void DrawDigit(Canvas& canvas, int digit, int left, int top, Colour colour);
+void DrawDigit(Canvas& canvas, int digit, int left, int top, const Colour& colour);

@@ -56,7 +56,7 @@ double EdgeLight(Distance distance, Point p)
 
 // A raised plastic part: dark rim, lit bevel, flat face with a gentle top-to-bottom gradient.
 template <typename Distance>
-void DrawRaised(Canvas& canvas, Distance distance, Colour top, Colour bottom, double topY, double bottomY,
+void DrawRaised(Canvas& canvas, Distance distance, const Colour& top, const Colour& bottom, double topY, double bottomY,
                 double bevel)
 {
     Blend(canvas, [&](Point p, Colour, double& alpha) {
@@ -171,7 +171,7 @@ Colour ButtonColour(int button)
 }
 
 // A domed round button lit from the top left.
-void DrawDome(Canvas& canvas, Point centre, double radius, Colour base)
+void DrawDome(Canvas& canvas, Point centre, double radius, const Colour& base)
 {
     Blend(canvas, [&](Point p, Colour, double& alpha) {
         const double d = CircleDistance(p, centre, radius);

@@ -17,7 +17,7 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-void NoFlush(png_structp) {}
+void NoFlush(png_structp /*png*/) {}
 
 std::size_t RowBytes(const PngImage& image)
 {
@@ -39,7 +39,8 @@ bool Encode(const PngImage& image, const std::vector<png_bytep>& rows, const std
     if (png == nullptr)
         return false;
     png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    // libpng reports a write error by longjmp.
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {  // NOLINT(cert-err52-cpp)
         png_destroy_write_struct(&png, &info);
         return false;
     }

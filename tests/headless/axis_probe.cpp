@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-int main(int, char*[])
+int main(int /*argc*/, char* /*argv*/[])
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
         return 1;

@@ -9,6 +9,7 @@ prefix=$(dirname "$(dirname "$launcher")")
 . "$(dirname "$0")/../support/checks.sh"
 make_scratch
 mkdir "$work/elsewhere"
+# shellcheck source=tests/support/waits.sh
 . "$(dirname "$0")/../support/waits.sh"
 # shellcheck source=tests/support/program_env.sh
 . "$(dirname "$0")/../support/program_env.sh"

@@ -74,7 +74,8 @@ long CpuTicks(pid_t pid)
         return -1;
     std::istringstream fields(stat.substr(close + 2));
     std::string field;
-    long utime = -1, stime = -1;
+    long utime = -1;
+    long stime = -1;
     for (int n = 3; fields >> field; ++n) {   // field 3 is the state
         if (n == 14)
             utime = std::stol(field);

@@ -25,7 +25,8 @@ std::string TenBoxes()
     std::string boxes = std::to_string(MARKER_BOXES);
     for (int box = 0; box < MARKER_BOXES; ++box) {
         const MarkerCorner c = MarkerBoxCorner(box);
-        const int x = std::max(c.x, 0), y = std::max(c.y, 0);
+        const int x = std::max(c.x, 0);
+        const int y = std::max(c.y, 0);
         boxes += " " + std::to_string(x) + "," + std::to_string(y) + "," +
                  std::to_string(std::min(c.x + MARKER_CELL, PAD_WIDTH) - x) + "," +
                  std::to_string(std::min(c.y + MARKER_CELL, PAD_HEIGHT) - y);
@@ -62,7 +63,7 @@ TEST(EventRoad, PressRedrawsOnlyItsButtonsBox)
     scenario.timedLooks = {{2, "bare"}, {3, "b2"}};
     const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
-    ASSERT_EQ(outcome.timedLooks.size(), 2u);
+    ASSERT_EQ(outcome.timedLooks.size(), 2U);
 
     const PictureDiff changed = ComparePictures(outcome.timedLooks[0], outcome.timedLooks[1]);
     ASSERT_GT(changed.count, 0) << "the press changed nothing in the window";

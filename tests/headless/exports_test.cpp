@@ -26,7 +26,9 @@ std::set<std::string> SymbolNames(const std::string& listing)
     std::istringstream lines(listing);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
-        std::string address, type, name;
+        std::string address;
+        std::string type;
+        std::string name;
         if (words >> address >> type >> name)
             names.insert(name);
     }

@@ -262,7 +262,8 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const Pa
     for (int b = 0; b < BULLSEYES; ++b)
         seen.row.bullseyes += (b == 0 ? "" : ", ") + bullseyes[b];
 
-    std::string horizontal, vertical;
+    std::string horizontal;
+    std::string vertical;
     for (const PadAxis* axis : sticks) {
         const std::string code = std::to_string(axis->code);
         const std::string atMax = arrowsOf("max" + code);
@@ -298,6 +299,7 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const Pa
                 shown += (shown.empty() ? "" : ", ") + arrows;
         }
         const std::string nothing = IsHatCode(dpadX->code) ? "nothing (a hat)" : "nothing";
+        // cppcheck-suppress knownConditionTrueFalse  ; here shown may be non-empty and hatWrote false
         seen.row.dpad = shown.empty() && !hatWrote ? nothing : shown + (hatWrote ? " and report lines" : "");
     }
 

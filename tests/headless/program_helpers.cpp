@@ -49,7 +49,7 @@ std::vector<std::string> ResourceCalls(const std::string& trace)
         } else if (record.kind == TraceKind::EventState) {
             calls.push_back("eventstate " + std::to_string(record.value));
         } else {
-            calls.push_back("quit");
+            calls.emplace_back("quit");
         }
     }
     endFrees();

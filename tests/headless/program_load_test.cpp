@@ -153,7 +153,7 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
     // fake stack, handed out round-robin, so its pages fill in over the whole soak (measured: all
     // 624 kB of the growth on Debian 13). GCC 12's runtime leaves that off; off here on both.
     if (SanitizerBuild())
-        run.setEnv.push_back("ASAN_OPTIONS=quarantine_size_mb=0:detect_stack_use_after_return=0:"
+        run.setEnv.emplace_back("ASAN_OPTIONS=quarantine_size_mb=0:detect_stack_use_after_return=0:"
                              "verify_asan_link_order=0");
     run.timeoutSeconds = 600;
     run.checkEnd = false;   // ended by SIGTERM wherever the soak stands

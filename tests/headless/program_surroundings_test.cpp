@@ -452,7 +452,8 @@ TEST(ReportReader, VanishedReaderLosesTheReportNotTheMonitor)
                  Call("close the report", [](RunningProgram& running, std::string& why) {
                      CloseReport(running);   // as `padwatch 2>&1 | head -1`
                      why = "the program died when its reader left";
-                     return Sync(running, 10) && Sync(running, 10);
+                     // Each Sync waits out a whole frame: two frames pass after the close.
+                     return Sync(running, 10) && Sync(running, 10);  // NOLINT(misc-redundant-expression)
                  }),
                  {"close", ""}};
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);

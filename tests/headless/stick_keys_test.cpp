@@ -58,7 +58,7 @@ TEST_P(StickKeys, SwitchesAsTheKeysSay)
     scenario.name = std::string("stick_keys_") + c.name;
     scenario.padScript = {"pad 2 6 0 0 Pad Zero", "pad 4 10 0 0 Pad One"};
     if (c.refuseFirst)
-        scenario.padScript.push_back("refuse 0");
+        scenario.padScript.emplace_back("refuse 0");
     int frame = 3;
     for (int key : c.keys) {
         scenario.padScript.push_back("at " + std::to_string(frame) + " key " + std::to_string(key));

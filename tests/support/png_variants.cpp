@@ -127,7 +127,7 @@ std::string WideGif()
                                         0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x01, 0x00, 0x00,
                                         0x02, 0x08, 0x4c, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                         0x3b};
-    return std::string(reinterpret_cast<const char*>(GIF), sizeof GIF);
+    return {reinterpret_cast<const char*>(GIF), sizeof GIF};
 }
 
 bool WriteBroken(const std::string& path, const std::string& good, Breakage breakage)
@@ -143,7 +143,7 @@ bool WriteBroken(const std::string& path, const std::string& good, Breakage brea
         std::string bytes = good;
         std::uint32_t seed = 2024;
         for (auto& b : bytes) {
-            seed = seed * 1664525u + 1013904223u;
+            seed = seed * 1664525U + 1013904223U;
             b = static_cast<char>(seed >> 24);
         }
         return !bytes.empty() && WriteFile(path, bytes);

@@ -3,6 +3,9 @@
 #include "runtime_quirks.h"
 #include "vpad_words.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr const char* TRANSCRIPT_MARK = "--- stderr";
@@ -14,11 +17,7 @@ const char* const stepVerbs[] = {"wait", "send", "keys", "focus-away", "look", "
 template <typename Table>
 bool InTable(const Table& table, const std::string& word)
 {
-    for (const char* entry : table) {
-        if (word == entry)
-            return true;
-    }
-    return false;
+    return std::any_of(std::begin(table), std::end(table), [&](const char* entry) { return word == entry; });
 }
 
 std::string BaseName(const std::string& path)

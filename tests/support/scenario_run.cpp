@@ -52,7 +52,7 @@ constexpr KeyName NAMED_KEYS[] = {
 bool KeySymbol(const std::string& name, int& symbol)
 {
     if (name.size() == 1 && ((name[0] >= '0' && name[0] <= '9') || (name[0] >= 'a' && name[0] <= 'z'))) {
-        symbol = name[0];
+        symbol = static_cast<unsigned char>(name[0]);
         return true;
     }
     if (name.size() == 4 && name.compare(0, 3, "KP_") == 0 && name[3] >= '0' && name[3] <= '9') {

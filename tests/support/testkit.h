@@ -45,8 +45,6 @@ std::string CountLine(int count);                     // "Joysticks:  <count>"
 std::string OpenedLines(int index, const std::string& name, int axes, int buttons, int balls);   // five lines
 std::string FailureLine(int index);                   // "Couldn't open joystick <index>"
 std::string ButtonLine(int stick, int button, bool down);
-// "Lost <count> lines of the report: its reader took nothing for 1000 ms."
-std::string LostLine(long count);
 
 // The status of a run that would have ended with 0 but lost report lines.
 constexpr int EXIT_REPORT_LOST = 3;

@@ -24,11 +24,6 @@ std::string ButtonLine(int stick, int button, bool down)
     return "STICK" + std::to_string(stick) + "] Joy Button " + std::to_string(button) + (down ? " down\n" : " up\n");
 }
 
-std::string LostLine(long count)
-{
-    return "Lost " + std::to_string(count) + " lines of the report: its reader took nothing for 1000 ms.\n";
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;

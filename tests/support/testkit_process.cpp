@@ -14,7 +14,8 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
+// POSIX has the program declare it; unistd.h does only under _GNU_SOURCE.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -18,7 +19,8 @@
 #include "program_env.h"
 #include "sanitized_build.h"
 
-extern char** environ;
+// POSIX has the program declare it; unistd.h does only under _GNU_SOURCE.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace fs = std::filesystem;
 
@@ -42,10 +44,7 @@ bool HasEnv(const RunSpec& setup, const std::string& name)
     for (const auto& pair : setup.env)
         if (pair.first == name)
             return true;
-    for (const auto& gone : setup.unset)
-        if (gone == name)
-            return true;
-    return false;
+    return std::any_of(setup.unset.begin(), setup.unset.end(), [&](const std::string& gone) { return gone == name; });
 }
 
 std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningProgram& running,
@@ -81,7 +80,7 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));
         if (name.rfind("VPAD_", 0) == 0 || name == "LD_PRELOAD")
-            unset.push_back(name);
+            unset.emplace_back(name);
     }
     std::vector<std::pair<std::string, std::string>> kept;
     for (const auto& pair : set) {

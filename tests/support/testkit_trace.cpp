@@ -40,13 +40,14 @@ bool ReadNumber(const std::string& text, long long& number)
 bool ReadRecord(const std::string& line, TraceRecord& record)
 {
     std::istringstream words(line);
-    std::string first, second;
+    std::string first;
     if (!(words >> record.word >> first))
         return false;
     record.kind = KindOf(record.word);
     long long number = 0;
     if (record.kind == TraceKind::Frame) {
         // "frame <n> <ns>": the only line whose time comes second.
+        std::string second;
         if (!ReadNumber(first, number) || !(words >> second) || !ReadNumber(second, record.ns))
             return false;
         record.frame = static_cast<long>(number);
@@ -55,7 +56,8 @@ bool ReadRecord(const std::string& line, TraceRecord& record)
     }
     std::getline(words >> std::ws, record.rest);
     std::istringstream after(record.rest);
-    std::string a, b;
+    std::string a;
+    std::string b;
     after >> a >> b;
     switch (record.kind) {
     case TraceKind::Pads:

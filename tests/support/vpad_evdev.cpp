@@ -325,7 +325,7 @@ int Ioctl(int fd, Pad& pad, unsigned long request, void* argument)
     }
     if (_IOC_DIR(request) == _IOC_WRITE && (nr & ~ABS_MAX) == _IOC_NR(EVIOCSABS(0))) {
         const int code = static_cast<int>(nr & ABS_MAX);
-        PadAxis* axis = const_cast<PadAxis*>(PadAxisInfo(pad.profile, code));
+        auto* axis = const_cast<PadAxis*>(PadAxisInfo(pad.profile, code));
         if (axis == nullptr)
             return Fail(EINVAL);
         input_absinfo info;
@@ -395,12 +395,6 @@ bool EvdevAddPad(const PadProfile& profile, bool plugged, std::string& error)
         return false;
     }
     return true;
-}
-
-int EvdevPadCount()
-{
-    Locked held;
-    return static_cast<int>(pads.size());
 }
 
 const PadProfile* EvdevPadProfile(int pad)

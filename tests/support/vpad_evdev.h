@@ -15,9 +15,8 @@ bool EvdevStart(std::string& error);
 void EvdevStop();
 const std::string& EvdevFolder();
 
-// Adds pad number EvdevPadCount(); plugged in at once unless later. False with a reason.
+// Adds the next pad (numbered from 0 in the order added); plugged in at once unless later. False with a reason.
 bool EvdevAddPad(const PadProfile& profile, bool plugged, std::string& error);
-int EvdevPadCount();
 const PadProfile* EvdevPadProfile(int pad);
 
 // A refused pad's node is there but not readable by the user: every open fails with EACCES.

@@ -58,7 +58,8 @@ int OpenPath(const char* path, int flags, mode_t mode, int (*real)(const char*, 
 
 mode_t ModeArgument(int flags, va_list args)
 {
-    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    // The caller's va_start is out of the analyzer's sight.
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;  // NOLINT(clang-analyzer-valist.Uninitialized)
 }
 
 }  // namespace

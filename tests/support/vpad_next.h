@@ -20,4 +20,5 @@ Function VpadNext(const char* name)
     return symbol;
 }
 
-#define VPAD_REAL(name) static const auto real = VpadNext<decltype(&name)>(#name)
+// name is a function's identifier, pasted as is.
+#define VPAD_REAL(name) static const auto real = VpadNext<decltype(&name)>(#name)  // NOLINT(bugprone-macro-parentheses)

@@ -84,7 +84,7 @@ std::string armedSyncs[MAX_PENDING];
 int armedSyncCount = 0;
 
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Trace(const char* format, ...)
+void Trace(const char* format, ...)  // NOLINT(cert-dcl50-cpp): printf-style, checked by the format attribute
 {
     if (trace == nullptr)
         return;

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the test scripts (before xvfb.sh, which uses it).
 
 # poll <tries of 0.05 s> <command...>: true once the command is.

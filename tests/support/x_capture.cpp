@@ -20,7 +20,7 @@ std::uint8_t Channel(unsigned long pixel, unsigned long mask)
 }
 
 // Xlib's default handler ends the process; a vanished window must only fail this capture.
-int KeepGoing(Display*, XErrorEvent*)
+int KeepGoing(Display* /*display*/, XErrorEvent* /*event*/)
 {
     return 0;
 }

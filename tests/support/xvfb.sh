@@ -1,6 +1,8 @@
+# shellcheck shell=sh
 # Sourced by the test scripts, after waits.sh: start_xvfb DIR [SCREEN, 640x480x24 by default]
 # starts Xvfb on a free display, its log in DIR/xvfb.log, and sets xvfb_pid and display (":N");
 # false when the server did not come up.
+# shellcheck disable=SC2034  # xvfb_pid and display are for the script that sources this
 start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "${2:-640x480x24}" -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
     xvfb_pid=$!

@@ -95,6 +95,7 @@ check_command() {
 # check_line LINE: a shown command line, cut at its comment and at &&, ||, ; and |.
 check_line() {
     local line=$1 piece
+    # shellcheck disable=SC2001  # a pattern with an alternative, which ${//} can't express
     line=$(sed 's/\(^\| \)#.*//' <<<"$line")
     while IFS= read -r piece; do
         # shellcheck disable=SC2206  # split into words on purpose

@@ -15,7 +15,7 @@ png_size() {
 check_tree() {  # <root on disk> <prefix the files must name>
     root=$1 named=$2
     for program in bin/padwatch libexec/padwatch/padwatch; do
-        [ -f "$root/$program" ] && [ -x "$root/$program" ] || fail "$program missing or not executable under $root"
+        { [ -f "$root/$program" ] && [ -x "$root/$program" ]; } || fail "$program missing or not executable under $root"
     done
     [ "$(head -c4 "$root/libexec/padwatch/padwatch" | od -An -c | tr -d ' ')" = "177ELF" ] ||
         fail "libexec/padwatch/padwatch is not the compiled program"

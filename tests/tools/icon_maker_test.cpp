@@ -35,7 +35,7 @@ protected:
     }
 
     // The maker's exit status, or -1 when it did not exit by itself.
-    int Make(const std::vector<std::string>& arguments)
+    static int Make(const std::vector<std::string>& arguments)
     {
         ChildSpec maker;
         maker.argv = {MAKE_ICON};
@@ -74,7 +74,10 @@ TEST_F(IconMaker, ClearsTheBackdropAndFillsTheSquareWithThePad)
 
         // What stays opaque is the outlined pad, 102 x 42, without backdrop or
         // glow, scaled to the square but for a margin of size / 16, and centred.
-        int left = size, top = size, right = -1, bottom = -1;
+        int left = size;
+        int top = size;
+        int right = -1;
+        int bottom = -1;
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
                 if (At(icon, x, y)[3] == 0)
@@ -89,8 +92,10 @@ TEST_F(IconMaker, ClearsTheBackdropAndFillsTheSquareWithThePad)
         const int height = span * 42 / 102;
         EXPECT_NEAR(right - left + 1, span, 1);
         EXPECT_NEAR(bottom - top + 1, height, 1);
-        EXPECT_NEAR(left, size / 16, 1);
-        EXPECT_NEAR(top, (size - height) / 2, 1);
+        const int margin = size / 16;
+        const int above = (size - height) / 2;
+        EXPECT_NEAR(left, margin, 1);
+        EXPECT_NEAR(top, above, 1);
 
         // No magenta tint bleeds into the pixels at the hole's edge, and wholly transparent
         // pixels carry no colour that a scaling desktop could blend in.

@@ -43,7 +43,7 @@ TEST(PictureFiles, HaveTheirSizesAndNoAlphaChannel)
         EXPECT_EQ(picture.height, e.height);
         // IHDR colour type, right after the 8-byte signature, length, type, width, height and depth.
         const std::string bytes = ReadFile(DataPath(e.name));
-        ASSERT_GT(bytes.size(), 25u);
+        ASSERT_GT(bytes.size(), 25U);
         EXPECT_EQ(bytes[25], 2) << "expected colour type 2 (RGB)";
     }
 }

@@ -52,8 +52,8 @@ TEST(Testkit, BadScenarioAbortsWithStatus99BeforeTheProgramSaysAnything)
     const RunResult result = RunScenario(scenario, ScenarioDriver::Dummy).result;
     EXPECT_EQ(result.exitStatus, 99);
     const std::vector<std::string> lines = Lines(result.err);
-    ASSERT_EQ(lines.size(), 1u) << result.err;
-    EXPECT_EQ(lines[0].rfind("vpad: ", 0), 0u) << lines[0];
+    ASSERT_EQ(lines.size(), 1U) << result.err;
+    EXPECT_EQ(lines[0].rfind("vpad: ", 0), 0U) << lines[0];
     EXPECT_NE(lines[0].find("line 2: unknown command 'fly'"), std::string::npos) << lines[0];
     EXPECT_EQ(result.err.find("Joysticks"), std::string::npos);
 }
@@ -132,7 +132,7 @@ TEST(Testkit, TraceRecordsReadEachKindOfLine)
                                                         "poll 14 10 3\n"
                                                         "update 15 -1 0 0\n"
                                                         "frame 13 ");
-    ASSERT_EQ(records.size(), 10u);
+    ASSERT_EQ(records.size(), 10U);
     EXPECT_EQ(records[0].kind, TraceKind::Pads);
     EXPECT_EQ(records[0].rest, "/tmp/vpad a b");
     EXPECT_EQ(records[1].kind, TraceKind::Mode);

@@ -89,8 +89,8 @@ TEST_F(EvdevPad, EntriesStatAsInputCharacterDevicesOfTheirOwn)
     struct stat info;
     ASSERT_EQ(stat("/dev/input/event0", &info), 0) << std::strerror(errno);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
-    EXPECT_EQ(major(info.st_rdev), 13u);
-    EXPECT_EQ(minor(info.st_rdev), 64u);
+    EXPECT_EQ(major(info.st_rdev), 13U);
+    EXPECT_EQ(minor(info.st_rdev), 64U);
     EXPECT_EQ(stat("/dev/input/event1", &info), -1) << "pad 1 is not plugged in";
     EXPECT_EQ(errno, ENOENT);
     ASSERT_EQ(stat("/dev/input", &info), 0);
@@ -100,7 +100,7 @@ TEST_F(EvdevPad, EntriesStatAsInputCharacterDevicesOfTheirOwn)
     const int count = scandir("/dev/input", &entries, nullptr, alphasort);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
-        names.push_back(entries[i]->d_name);
+        names.emplace_back(entries[i]->d_name);
         free(entries[i]);
     }
     free(entries);
@@ -178,12 +178,12 @@ TEST_F(EvdevPad, IoctlsAnswerAsEvdevDoes)
     EvdevFlush();
     fcntl(fd, F_SETFL, O_NONBLOCK);
     fcntl(other, F_SETFL, O_NONBLOCK);
-    EXPECT_EQ(ReadAll(fd).size(), 2u) << "the grabbing client gets the report";
+    EXPECT_EQ(ReadAll(fd).size(), 2U) << "the grabbing client gets the report";
     EXPECT_TRUE(ReadAll(other).empty()) << "the others don't";
     EXPECT_EQ(ioctl(fd, EVIOCGRAB, 0), 0);
     ASSERT_TRUE(EvdevKey(0, BTN_SOUTH, 0));
     EvdevFlush();
-    EXPECT_EQ(ReadAll(other).size(), 2u) << "released, every client gets it again";
+    EXPECT_EQ(ReadAll(other).size(), 2U) << "released, every client gets it again";
     close(other);
 
     unsigned repeat[2];
@@ -207,7 +207,7 @@ TEST_F(EvdevPad, ChangesArriveAsOneReportAndUnchangedValuesAreDropped)
     EXPECT_TRUE(ReadAll(fd).empty()) << "nothing before the flush";
     EvdevFlush();
     const std::vector<input_event> got = ReadAll(fd);
-    ASSERT_EQ(got.size(), 3u) << Describe(got);
+    ASSERT_EQ(got.size(), 3U) << Describe(got);
     EXPECT_TRUE(got[0].type == EV_KEY && got[0].code == BTN_EAST && got[0].value == 1) << Describe(got);
     EXPECT_TRUE(got[1].type == EV_ABS && got[1].code == ABS_X && got[1].value == 255) << Describe(got);
     EXPECT_TRUE(got[2].type == EV_SYN && got[2].code == SYN_REPORT) << Describe(got);
@@ -231,8 +231,8 @@ TEST_F(EvdevPad, ChangesArriveAsOneReportAndUnchangedValuesAreDropped)
 
     ASSERT_TRUE(EvdevKey(0, BTN_EAST, 0));
     EvdevFlush();
-    EXPECT_EQ(ReadAll(late).size(), 2u) << "every open client gets the report";
-    EXPECT_EQ(ReadAll(fd).size(), 2u);
+    EXPECT_EQ(ReadAll(late).size(), 2U) << "every open client gets the report";
+    EXPECT_EQ(ReadAll(fd).size(), 2U);
     close(late);
     close(fd);
 }
@@ -269,7 +269,7 @@ TEST_F(EvdevPad, PlugAndUnplugShowInTheFolderAndUnpluggedReadsFailWithEnodev)
     const ssize_t length = read(watch, buffer, sizeof buffer);
     std::string seen;
     for (ssize_t at = 0; at < length;) {
-        const inotify_event* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
         seen += std::string((e->mask & IN_CREATE) != 0 ? "+" : "-") + e->name + " ";
         at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
     }

@@ -31,7 +31,7 @@ TEST(PadProfile, TakesWhatEvemuDescribePrints)
     EXPECT_EQ(profile.version, 0x0114);
     EXPECT_EQ(profile.keys, (std::vector<int>{BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT,
                                               BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR}));
-    ASSERT_EQ(profile.axes.size(), 8u);
+    ASSERT_EQ(profile.axes.size(), 8U);
     const PadAxis& y = profile.axes[1];
     EXPECT_EQ(y.code, ABS_Y);
     EXPECT_EQ(y.minimum, -32768);
@@ -130,7 +130,7 @@ TEST(PadProfile, EveryKitProfileLoadsAndItsLabelsNameItsControls)
     closedir(dir);
     std::sort(stems.begin(), stems.end());
     stems.erase(std::unique(stems.begin(), stems.end()), stems.end());
-    ASSERT_GE(stems.size(), 16u);
+    ASSERT_GE(stems.size(), 16U);
     for (const std::string& stem : stems) {
         PadProfile profile;
         std::string error;

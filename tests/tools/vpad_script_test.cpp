@@ -25,7 +25,7 @@ TEST(VpadScript, ReadsPadsRefusalsLoopAndATimelineInFrameOrder)
                                   "\n",
                                   scenario, error))
         << error;
-    ASSERT_EQ(scenario.pads.size(), 2u);
+    ASSERT_EQ(scenario.pads.size(), 2U);
     EXPECT_EQ(scenario.pads[0].name, "Big  Pad Mk II");
     EXPECT_EQ(scenario.pads[0].axes, 4);
     EXPECT_EQ(scenario.pads[0].buttons, 12);
@@ -34,7 +34,7 @@ TEST(VpadScript, ReadsPadsRefusalsLoopAndATimelineInFrameOrder)
     EXPECT_EQ(scenario.pads[1].name, "X\x1b[1m \\ #\xc3\xa9") << "\\xHH and \\\\ in a name";
     EXPECT_EQ(scenario.refused, std::vector<int>{1});
     EXPECT_EQ(scenario.loop, 9);
-    ASSERT_EQ(scenario.timeline.size(), 5u);
+    ASSERT_EQ(scenario.timeline.size(), 5U);
     EXPECT_EQ(scenario.timeline[0].frame, 0);
     EXPECT_EQ(scenario.timeline[1].command.op, VpadOp::Axis);
     EXPECT_EQ(scenario.timeline[1].command.value, -32768);
@@ -62,7 +62,7 @@ TEST(VpadScript, ReadsProfilePadsPadsPluggedLaterAndRawKernelEvents)
                                   "at 5 detach 1\n",
                                   scenario, error))
         << error;
-    ASSERT_EQ(scenario.pads.size(), 3u);
+    ASSERT_EQ(scenario.pads.size(), 3U);
     EXPECT_EQ(scenario.pads[0].profile, "xbox360");
     EXPECT_EQ(scenario.pads[0].name, "") << "the profile's own name";
     EXPECT_FALSE(scenario.pads[0].later);
@@ -72,7 +72,7 @@ TEST(VpadScript, ReadsProfilePadsPadsPluggedLaterAndRawKernelEvents)
     EXPECT_EQ(scenario.pads[2].profile, "");
     EXPECT_EQ(scenario.pads[2].buttons, 6);
     EXPECT_TRUE(scenario.pads[2].later);
-    ASSERT_EQ(scenario.timeline.size(), 6u);
+    ASSERT_EQ(scenario.timeline.size(), 6U);
     EXPECT_EQ(scenario.timeline[0].command.op, VpadOp::Plug);
     EXPECT_EQ(scenario.timeline[1].command.op, VpadOp::EvKey);
     EXPECT_EQ(scenario.timeline[1].command.number, BTN_SOUTH);
@@ -140,7 +140,7 @@ TEST(VpadScript, ErrorNamesTheLine)
     VpadScenario scenario;
     std::string error;
     ASSERT_FALSE(ParseVpadScenario("pad 2 6 0 0 P\n# fine\nat 3 quit\nat 4 fly\n", scenario, error));
-    EXPECT_EQ(error.rfind("line 4: ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("line 4: ", 0), 0U) << error;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct VideoEnvironment : testing::Environment {
 testing::Environment* const environment = testing::AddGlobalTestEnvironment(new VideoEnvironment);
 
 // Small pictures whose every pixel differs, with some pure magenta among them.
-RgbaPicture Gradient(int width, int height, Uint8 blue, std::vector<std::pair<int, int>> keyed)
+RgbaPicture Gradient(int width, int height, Uint8 blue, const std::vector<std::pair<int, int>>& keyed)
 {
     RgbaPicture picture = MakePicture(width, height, 0, 0, 0);
     for (int y = 0; y < height; ++y)
@@ -87,12 +87,12 @@ TEST_F(ImageSetTest, LoadsEveryFileInTheDisplayFormatWithMagentaKeyedOut)
 
     SDL_Surface* screen = SDL_GetVideoSurface();
     const SDL_PixelFormat* display = screen->format;
-    ASSERT_EQ(surfaceCalls.colorKeys.size(), 3u);
+    ASSERT_EQ(surfaceCalls.colorKeys.size(), 3U);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         SDL_Surface* surface = slots[i];
         ASSERT_NE(surface, nullptr);
-        ASSERT_EQ(surfaceCalls.live.count(surface), 1u) << "not a surface of this load";
+        ASSERT_EQ(surfaceCalls.live.count(surface), 1U) << "not a surface of this load";
         EXPECT_EQ(surface->w, pictures[i].width);
         EXPECT_EQ(surface->h, pictures[i].height);
         EXPECT_EQ(surface->format->BitsPerPixel, display->BitsPerPixel);
@@ -120,7 +120,7 @@ TEST_F(ImageSetTest, LoadsEveryFileInTheDisplayFormatWithMagentaKeyedOut)
     // Only the converted surfaces remain; the loaded ones were freed at once.
     EXPECT_EQ(surfaceCalls.live, (std::set<SDL_Surface*>{slots[0], slots[1], slots[2]}));
 
-    SDL_Surface* const loaded[3] = {slots[0], slots[1], slots[2]};
+    const SDL_Surface* const loaded[3] = {slots[0], slots[1], slots[2]};
     FreeImageSet(files, slots);
     EXPECT_TRUE(surfaceCalls.live.empty());
     EXPECT_EQ(surfaceCalls.doubleFrees, 0);
@@ -253,7 +253,7 @@ TEST_F(ImageSetTest, PngSideAboveTheBoundNeverReachesTheLoader)
         const char* files[] = {path.c_str(), nullptr};
         surfaceCalls = {};
         EXPECT_EQ(LoadImageSet(files, slots), c.loads ? 0 : -1);
-        EXPECT_EQ(surfaceCalls.loads.size(), c.loads ? 1u : 0u);
+        EXPECT_EQ(surfaceCalls.loads.size(), c.loads ? 1U : 0U);
         if (c.loads)
             FreeImageSet(files, slots);
         else

@@ -78,7 +78,7 @@ TEST_F(PadStateTest, AxesBeyondTheFirstTwoAreIgnored)
 {
     const PadState pattern = {{1, 0, 0, 1}, {1, 0, 1, 0, 0, 1}};
     for (Uint8 axis : {2, 3, 7, 255}) {
-        for (Sint16 value : {-32768, 0, 32767}) {
+        for (Sint16 value : {Sint16{-32768}, Sint16{0}, Sint16{32767}}) {
             SCOPED_TRACE("axis " + std::to_string(axis) + " value " + std::to_string(value));
             padState = pattern;
             EXPECT_EQ(CaptureStderr([&] { OnJoyAxis(axis, value); }), "");

@@ -49,7 +49,7 @@ unsigned BoxesAt(int x, int y)
     for (int box = 0; box < PAD_VIEW_BOXES; ++box) {
         const MarkerCorner c = MarkerBoxCorner(box);
         if (x >= c.x && y >= c.y && x < c.x + MARKER_SIZE && y < c.y + MARKER_SIZE)
-            boxes |= 1u << box;
+            boxes |= 1U << box;
     }
     return boxes;
 }
@@ -101,8 +101,8 @@ ViewFlags FlagsOf(const PadState& state)
 // (in the part of it inside the window).
 struct Hole {
     int box, lx, ly;
-    int X() const { return MarkerBoxCorner(box).x + lx; }
-    int Y() const { return MarkerBoxCorner(box).y + ly; }
+    [[nodiscard]] int X() const { return MarkerBoxCorner(box).x + lx; }
+    [[nodiscard]] int Y() const { return MarkerBoxCorner(box).y + ly; }
 };
 const Hole padHoles[] = {{DIR_UP, 4, 4}, {ButtonBox(2), 9, 5}, {ButtonBox(4), 16, 7}};
 
@@ -169,7 +169,7 @@ Rgb MarkAt(int box, int lx, int ly)
 bool TopMarkAt(int x, int y, Rgb& colour)
 {
     for (int box = PAD_VIEW_BOXES - 1; box >= 0; --box) {
-        if ((BoxesAt(x, y) >> box & 1u) == 0)
+        if ((BoxesAt(x, y) >> box & 1U) == 0)
             continue;
         const MarkerCorner c = MarkerBoxCorner(box);
         const Rgb mark = MarkAt(box, x - c.x, y - c.y);
@@ -187,8 +187,10 @@ std::vector<SDL_Rect> PushedRects()
     std::vector<SDL_Rect> rects;
     for (int box = 0; box < PAD_VIEW_BOXES; ++box) {
         const MarkerCorner c = MarkerBoxCorner(box);
-        const int left = std::max(c.x, 0), top = std::max(c.y, 0);
-        const int right = std::min(c.x + MARKER_SIZE, windowWidth), bottom = std::min(c.y + MARKER_SIZE, windowHeight);
+        const int left = std::max(c.x, 0);
+        const int top = std::max(c.y, 0);
+        const int right = std::min(c.x + MARKER_SIZE, windowWidth);
+        const int bottom = std::min(c.y + MARKER_SIZE, windowHeight);
         SDL_Rect rect;
         rect.x = static_cast<Sint16>(left);
         rect.y = static_cast<Sint16>(top);
@@ -256,7 +258,7 @@ struct PadViewTest : testing::Test {
         DrawFrame(expected, pictures, FlagsOf(padState));
         const RgbaPicture shown = ReadSurface(screen);
         EXPECT_EQ(DescribeDiff(expected, shown, ComparePictures(expected, shown)), "");
-        ASSERT_EQ(updateRectsCalls.size(), 1u);
+        ASSERT_EQ(updateRectsCalls.size(), 1U);
         EXPECT_EQ(Describe(updateRectsCalls[0]), Describe(PushedRects()));
     }
 };
@@ -302,7 +304,8 @@ TEST_F(PadViewTest, EachFlagDrawsItsMarkInItsBox)
         padState = {};
         padState.direction[dir] = 1;
         RefreshAndCheck("arrow");
-        const int x = MarkerBoxCorner(dir).x, y = MarkerBoxCorner(dir).y;
+        const int x = MarkerBoxCorner(dir).x;
+        const int y = MarkerBoxCorner(dir).y;
         EXPECT_EQ(PixelAt(screen, x + 1, y + 1), ArrowAt(dir, 1, 1));
         EXPECT_EQ(PixelAt(screen, x + 22, y + 12), ArrowAt(dir, 22, 12));
         EXPECT_EQ(PixelAt(screen, x, y), ColourAt(pictures.pad, x, y)) << "the magenta border lets the pad show";
@@ -314,7 +317,8 @@ TEST_F(PadViewTest, EachFlagDrawsItsMarkInItsBox)
         padState = {};
         padState.button[button] = 1;
         RefreshAndCheck("bullseye");
-        const int x = MarkerBoxCorner(ButtonBox(button)).x, y = MarkerBoxCorner(ButtonBox(button)).y;
+        const int x = MarkerBoxCorner(ButtonBox(button)).x;
+        const int y = MarkerBoxCorner(ButtonBox(button)).y;
         // A box reaching above the window (buttons 4 and 5) shows its rows inside it only.
         const int firstRow = y < 0 ? -y : 0;
         EXPECT_EQ(PixelAt(screen, x + 10, y + firstRow), BullseyeAt(10, firstRow));
@@ -381,7 +385,7 @@ TEST_F(PadViewTest, WhereBoxesMeetTheLaterMarkLiesOnTop)
     for (int y = 0; y < windowHeight; ++y) {
         for (int x = 0; x < windowWidth; ++x) {
             const unsigned boxes = BoxesAt(x, y);
-            if (boxes != 0 && (boxes >> ButtonBox(4) & 1u) == 0 && ColourAt(pictures.pad, x, y) != magenta) {
+            if (boxes != 0 && (boxes >> ButtonBox(4) & 1U) == 0 && ColourAt(pictures.pad, x, y) != magenta) {
                 EXPECT_EQ(ColourAt(alone, x, y), ColourAt(pictures.pad, x, y)) << x << ", " << y;
             }
         }

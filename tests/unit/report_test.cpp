@@ -10,8 +10,12 @@ namespace {
 std::string Escaped(const std::string& text, std::size_t size = 256)
 {
     std::string out(size, '?');
-    EscapeReportText(text.c_str(), &out[0], size);
-    return out.c_str();
+    EscapeReportText(text.c_str(), out.data(), size);
+    // The text ends at the NUL EscapeReportText writes.
+    const std::size_t end = out.find('\0');
+    if (end != std::string::npos)
+        out.resize(end);
+    return out;
 }
 
 struct EscapeCase {

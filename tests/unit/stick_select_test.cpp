@@ -152,7 +152,7 @@ TEST_F(StickSelection, OpeningDescribesThePadOrWritesTheFailureLine)
     stickCalls.refused = {1};
     for (int index : {testPadCount, 9, 1}) {
         SCOPED_TRACE(index);
-        SDL_Joystick* opened = reinterpret_cast<SDL_Joystick*>(&index);  // must come back null
+        auto* opened = reinterpret_cast<SDL_Joystick*>(&index);  // must come back null
         EXPECT_EQ(CaptureStderr([&] { opened = OpenAndReportStick(index); }), FailureLine(index));
         EXPECT_EQ(opened, nullptr);
     }

@@ -25,7 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# shellcheck source=tests/support/waits.sh
 . "$(dirname "$0")/../support/waits.sh"
+# shellcheck source=tests/support/xvfb.sh
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb "$work" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY="$display"  # set by start_xvfb

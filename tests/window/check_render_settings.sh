@@ -17,9 +17,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# shellcheck source=tests/support/waits.sh
 . "$(dirname "$0")/../support/waits.sh"
 # shellcheck source=tests/support/program_env.sh
 . "$(dirname "$0")/../support/program_env.sh"
+# shellcheck source=tests/support/xvfb.sh
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb "$work" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 echo "pad 2 6 0 0 Render Pad" >"$work/pad.txt"
@@ -28,8 +30,8 @@ echo "pad 2 6 0 0 Render Pad" >"$work/pad.txt"
 start() {
     name=$1
     shift
-    (cd "$pictures" && exec env -u SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS -u SDL_RENDER_DRIVER \
-        -u SDL_FRAMEBUFFER_ACCELERATION DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    # shellcheck disable=SC2086  # the words are split on purpose
+    (cd "$pictures" && exec env $program_env_unset DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
         LD_PRELOAD="$preload" VPAD_SCRIPT="$work/pad.txt" "$@" "$program") 2>"$work/$name.err" &
     pid=$!
 }
