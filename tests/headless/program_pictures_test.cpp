@@ -72,7 +72,7 @@ TEST_P(UnreadablePicture, EndsWithTheLineAndStatusOne)
     std::vector<std::string> freed;
     for (int i = 0; i < c.picture; ++i)
         freed.push_back("free " + std::to_string(i));
-    freed.push_back("quit");
+    freed.emplace_back("quit");
     EXPECT_EQ(ResourceCalls(result.trace), freed);
     // In the sanitizer build a leak at exit would change the status.
     EXPECT_EQ(result.exitStatus, 1) << Summary(result) << "\n" << result.err;
@@ -191,7 +191,7 @@ TEST_P(ReadablePictures, OfAnyKindAndSizeRunToTheEnd)
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
     const RunResult& result = outcome.result;
-    ASSERT_EQ(outcome.timedLooks.size(), 1u);
+    ASSERT_EQ(outcome.timedLooks.size(), 1U);
     const RgbaPicture& snap = outcome.timedLooks[0];
     EXPECT_EQ(snap.width, 293);
     EXPECT_EQ(snap.height, 196);

@@ -544,13 +544,13 @@ TEST_P(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDri
                   "PADWATCH=" + PadwatchExecutable()};
     // The x11 runs' relaxed leak checks are for Mesa's JIT, which a failed start never reaches.
     if (SanitizerBuild())
-        run.setEnv.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+        run.setEnv.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
     if (!c.liveServer)
         run.setEnv.push_back(std::string("DISPLAY=") + DEAD_DISPLAY);
     if (c.driver != nullptr)
         run.setEnv.push_back(std::string("SDL_VIDEODRIVER=") + c.driver);
     else
-        run.unsetEnv.push_back("SDL_VIDEODRIVER");
+        run.unsetEnv.emplace_back("SDL_VIDEODRIVER");
     if (c.badCookie) {
         const std::string serverAuth = scratch.path + "/server.auth";
         const ToolResult made = RunTool({"xauth", "-f", serverAuth, "add", ":0", ".",

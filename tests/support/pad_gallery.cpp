@@ -148,7 +148,8 @@ bool WriteRgbPng(const std::string& path, int width, int height, std::vector<png
     if (write.png == nullptr)
         return false;
     write.info = png_create_info_struct(write.png);
-    if (write.info == nullptr || setjmp(png_jmpbuf(write.png)))
+    // libpng reports its errors by longjmp only.
+    if (write.info == nullptr || setjmp(png_jmpbuf(write.png)))  // NOLINT(cert-err52-cpp)
         return false;
     png_init_io(write.png, file.get());
     png_set_IHDR(write.png, write.info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -242,7 +243,7 @@ bool WriteGalleryPicture(const std::string& path, const RgbaPicture& window, con
     unsigned char* viewData = cairo_image_surface_get_data(view);
     const int viewStride = cairo_image_surface_get_stride(view);
     for (int y = 0; y < window.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(viewData + y * viewStride);
+        auto* row = reinterpret_cast<std::uint32_t*>(viewData + static_cast<std::ptrdiff_t>(y) * viewStride);
         for (int x = 0; x < window.width; ++x) {
             const Rgb c = ColourAt(window, x, y);
             row[x] = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
@@ -278,13 +279,14 @@ bool WriteGalleryPicture(const std::string& path, const RgbaPicture& window, con
     const unsigned char* data = cairo_image_surface_get_data(canvas);
     const int stride = cairo_image_surface_get_stride(canvas);
     for (int y = 0; y < GALLERY_HEIGHT; ++y) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        const auto* from = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         png_bytep to = pixels.data() + static_cast<std::size_t>(y) * GALLERY_WIDTH * 3;
         rows[y] = to;
         for (int x = 0; x < GALLERY_WIDTH; ++x) {
-            to[3 * x] = static_cast<std::uint8_t>(from[x] >> 16);
-            to[3 * x + 1] = static_cast<std::uint8_t>(from[x] >> 8);
-            to[3 * x + 2] = static_cast<std::uint8_t>(from[x]);
+            png_bytep pixel = to + static_cast<std::ptrdiff_t>(3) * x;
+            pixel[0] = static_cast<std::uint8_t>(from[x] >> 16);
+            pixel[1] = static_cast<std::uint8_t>(from[x] >> 8);
+            pixel[2] = static_cast<std::uint8_t>(from[x]);
         }
     }
     cairo_surface_destroy(view);
@@ -321,7 +323,7 @@ bool ReadGalleryFile(const std::string& path, GalleryFile& file, std::string& er
         return false;
     }
     read.info = png_create_info_struct(read.png);
-    if (read.info == nullptr || setjmp(png_jmpbuf(read.png))) {
+    if (read.info == nullptr || setjmp(png_jmpbuf(read.png))) {  // NOLINT(cert-err52-cpp)
         error = path + " is no PNG libpng reads";
         return false;
     }

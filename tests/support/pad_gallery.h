@@ -14,7 +14,8 @@
 std::string MarkerName(int box);
 
 // What lights each box on one SDL 1.2 library ("" where nothing does).
-struct MarkerLabels {
+// clang-tidy 14 flags the loop variable of the implicit copy of the array (__i0).
+struct MarkerLabels {  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
     std::string box[MARKER_BOXES];
 };
 

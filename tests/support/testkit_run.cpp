@@ -74,9 +74,9 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
     // Never inherit another run's settings, nor the user's for SDL.
     std::vector<std::string> unset = setup.unset;
     for (const char* name : PROGRAM_FILLS)
-        unset.push_back(name);
+        unset.emplace_back(name);
     for (const char* name : PROGRAM_READS)
-        unset.push_back(name);
+        unset.emplace_back(name);
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));
         if (name.rfind("VPAD_", 0) == 0 || name == "LD_PRELOAD")

@@ -104,9 +104,17 @@ const WatchBox& Watch()
     const char* text = std::getenv("VPAD_WATCH");
     if (text == nullptr)
         return watch;
-    char end = '\0';
-    if (std::sscanf(text, "%d,%d,%d,%d%c", &watch.x, &watch.y, &watch.w, &watch.h, &end) != 4 || watch.x < 0 ||
-        watch.y < 0 || watch.w <= 0 || watch.h <= 0)
+    int* fields[] = {&watch.x, &watch.y, &watch.w, &watch.h};
+    const char* at = text;
+    bool good = true;
+    for (int i = 0; i < 4 && good; ++i) {
+        char* end = nullptr;
+        const long value = std::strtol(at, &end, 10);
+        good = end != at && value >= 0 && value <= 65535 && *end == (i < 3 ? ',' : '\0');
+        *fields[i] = static_cast<int>(value);
+        at = end + (i < 3 ? 1 : 0);
+    }
+    if (!good || watch.w <= 0 || watch.h <= 0)
         Die(std::string("bad VPAD_WATCH '") + text + "'");
     watch.on = true;
     return watch;
@@ -122,7 +130,7 @@ unsigned long long WatchedBoxHash(const SDL_Surface* screen)
     const int bpp = screen->format->BytesPerPixel;
     unsigned long long hash = 1469598103934665603ULL;
     for (int row = 0; row < box.h; ++row) {
-        const auto* p = static_cast<const Uint8*>(screen->pixels) + (box.y + row) * screen->pitch + box.x * bpp;
+        const auto* p = static_cast<const Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(box.y + row) * screen->pitch + static_cast<std::ptrdiff_t>(box.x) * bpp;
         for (int i = 0; i < box.w * bpp; ++i)
             hash = (hash ^ p[i]) * 1099511628211ULL;
     }
@@ -193,9 +201,9 @@ void HatAxes(int bits, int& x, int& y)
 bool StartReplay(const VpadCommand& c, const PadProfile& pad)
 {
     int index = c.number;
-    std::string error;
     if (index < 0) {
         Recording recording;
+        std::string error;
         if (!ReadRecording(c.text, recording, error) || !RecordingFitsPad(recording, pad, error)) {
             Trace("error %lld replay: %s\n", NowNs(), error.c_str());
             return true;   // said above, in full

@@ -111,7 +111,7 @@ long long Middle(const PadAxis& axis)
 int LineAt(const std::string& text, long offset)
 {
     const std::size_t end = offset < 0 ? text.size() : std::min<std::size_t>(offset, text.size());
-    const int lines = static_cast<int>(std::count(text.begin(), text.begin() + end, '\n'));
+    const int lines = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
     return end > 0 && text[end - 1] == '\n' ? lines : lines + 1;
 }
 

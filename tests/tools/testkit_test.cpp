@@ -229,8 +229,8 @@ TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
         EXPECT_EQ(result.exitStatus, 99) << result.err;
         // One line, naming the file (and the line libevemu refused).
         const std::string file = pads.path + (keys.empty() ? "/bad.evemu:1: " : "/bad.ini: ");
-        EXPECT_EQ(result.err.rfind("vpad: " + file, 0), 0u) << result.err;
-        EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(result.err.rfind("vpad: " + file, 0), 0U) << result.err;
+        EXPECT_EQ(Lines(result.err).size(), 1U) << result.err;
     }
     // The folder is made in one of the test's own, so the kit's removal of its scratch folder
     // can't hide one the preload left.
@@ -244,7 +244,7 @@ TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
         if (record.kind == TraceKind::Pads)
             folder = record.rest;
     ASSERT_FALSE(folder.empty()) << result.trace;
-    EXPECT_EQ(folder.rfind(parent.path + "/", 0), 0u) << folder;
+    EXPECT_EQ(folder.rfind(parent.path + "/", 0), 0U) << folder;
     struct stat info;
     EXPECT_NE(stat(folder.c_str(), &info), 0) << folder << " is still there";
 }

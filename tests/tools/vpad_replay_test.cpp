@@ -74,8 +74,8 @@ TEST(Recording, ReadsWhatEvemuRecordPrints)
                                    "E: 1700000001.000000 0001 0130 0000\n",
                                "own.evemu", recording, error))
         << error;
-    ASSERT_EQ(recording.groups.size(), 2u);
-    EXPECT_EQ(recording.groups[0].events.size(), 1u);
+    ASSERT_EQ(recording.groups.size(), 2U);
+    EXPECT_EQ(recording.groups[0].events.size(), 1U);
     EXPECT_EQ(recording.groups[1].offsetNs, 750000000);
     EXPECT_EQ(recording.groups[1].events[0].value, 0);
 }
@@ -195,7 +195,7 @@ TEST(Replay, ShowsEachGroupAtTheFrameItsTimeFallsIn)
             << "frame " << f << " should show " << expectedAt[f];
     }
     const std::vector<std::string> lines = Lines(outcome.result.err);
-    ASSERT_GE(lines.size(), 2u) << outcome.result.err;
+    ASSERT_GE(lines.size(), 2U) << outcome.result.err;
     EXPECT_EQ(lines[lines.size() - 2] + "\n", ButtonLine(0, 0, true));
     EXPECT_EQ(lines.back() + "\n", ButtonLine(0, 0, false));
 }

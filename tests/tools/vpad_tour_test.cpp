@@ -42,7 +42,8 @@ std::string ControlOf(const std::string& said)
 {
     std::string control = said.substr(0, said.find(": "));
     for (const char* tail : {" at its", " ("})
-        control = control.substr(0, control.find(tail));
+        if (const std::size_t at = control.find(tail); at != std::string::npos)
+            control.resize(at);
     return control;
 }
 
@@ -69,7 +70,7 @@ TEST(PadTour, NamesWhatTheTableSaysEachControlLights)
         if (labels.title.empty())
             continue;
         const std::vector<std::string> cells = DocCells(doc, labels.title + " (`" + stem + "`)");
-        ASSERT_EQ(cells.size(), 8u) << stem << ": no sdl12-compat row in docs/pads.md";
+        ASSERT_EQ(cells.size(), 8U) << stem << ": no sdl12-compat row in docs/pads.md";
         ++toured;
         const std::vector<TourStep> steps = PadTour(profile, labels, true);
         std::vector<std::string> said;
@@ -82,7 +83,8 @@ TEST(PadTour, NamesWhatTheTableSaysEachControlLights)
             EXPECT_NE(std::find(said.begin(), said.end(), expected), said.end()) << stem << ": " << expected;
         }
         EXPECT_EQ(n, 6) << stem;
-        std::string across, upDown;
+        std::string across;
+        std::string upDown;
         for (const std::string& line : said) {
             if (line.size() > 11 && line.compare(line.size() - 11, 11, "right arrow") == 0)
                 across = ControlOf(line);
@@ -108,7 +110,7 @@ TEST(PadTour, TellsAControlThatLightsNothing)
     // Played once, each step named as it begins, then a quit; looped, no quit.
     PadLabels labels;
     const std::string once = TourScenario("xbox-series", PadTour(profile, labels, true), false);
-    EXPECT_EQ(once.rfind("profile xbox-series\nat 30 sync BTN_SOUTH: bullseye 0, bottom\nat 30 evkey 0 304 1\n", 0), 0u)
+    EXPECT_EQ(once.rfind("profile xbox-series\nat 30 sync BTN_SOUTH: bullseye 0, bottom\nat 30 evkey 0 304 1\n", 0), 0U)
         << once;
     EXPECT_NE(once.find(" quit\n"), std::string::npos);
     const std::string looped = TourScenario("xbox-series", PadTour(profile, labels, true), true);

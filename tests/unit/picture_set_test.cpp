@@ -165,7 +165,7 @@ TEST_P(UnreadablePicture, FailsWithEverySlotNullAndNothingLeaked)
         for (auto& slot : slots)
             slot = reinterpret_cast<SDL_Surface*>(&slots);  // anything but null
         failures += LoadImageSet(files, slots) == -1 ? 1 : 0;
-        for (auto* slot : slots)
+        for (const auto* slot : slots)
             allNull = allNull && slot == nullptr;
     }
     const long grown = static_cast<long>(HeapInUse()) - static_cast<long>(before);
@@ -198,11 +198,11 @@ TEST_P(EveryPngKind, LoadsInDisplayFormatWithMagentaKeyedOut)
     ASSERT_EQ(LoadImageSet(files, images), 0) << SDL_GetError();
 
     const bool grey = kind == PngKind::Grey8 || kind == PngKind::Grey16 || kind == PngKind::GreyAlpha8;
-    for (int i = 0; i < IMAGE_COUNT; ++i) {
-        ASSERT_NE(images[i], nullptr);
-        EXPECT_EQ(images[i]->format->BitsPerPixel, screen->format->BitsPerPixel);
-        EXPECT_TRUE(images[i]->flags & SDL_SRCCOLORKEY);
-        EXPECT_EQ(images[i]->format->colorkey, SDL_MapRGB(images[i]->format, 255, 0, 255));
+    for (SDL_Surface* image : images) {
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->format->BitsPerPixel, screen->format->BitsPerPixel);
+        EXPECT_TRUE(image->flags & SDL_SRCCOLORKEY);
+        EXPECT_EQ(image->format->colorkey, SDL_MapRGB(image->format, 255, 0, 255));
     }
     EXPECT_EQ(images[IMAGE_PAD]->w, 293);
     EXPECT_EQ(images[IMAGE_PAD]->h, 196);

@@ -8,7 +8,8 @@
 #include "program_env.h"
 #include "testkit.h"
 
-extern char** environ;
+// POSIX has the program declare it; unistd.h does only under _GNU_SOURCE.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace {
 
@@ -37,8 +38,8 @@ TEST(ProgramEnv, TheListNamesEverySettingTheProgramFillsIn)
     unsetenv("WAYLAND_DISPLAY");
     setenv("DISPLAY", ":0", 1);
     setenv("GDK_SCALE", "2", 1);
-    ASSERT_EQ(EnvironmentNames().count("GDK_SCALE"), 1u);
-    EXPECT_NE(std::set<std::string>(std::begin(PROGRAM_READS), std::end(PROGRAM_READS)).count("GDK_SCALE"), 0u);
+    ASSERT_EQ(EnvironmentNames().count("GDK_SCALE"), 1U);
+    EXPECT_NE(std::set<std::string>(std::begin(PROGRAM_READS), std::end(PROGRAM_READS)).count("GDK_SCALE"), 0U);
     // So that the session bus address, not an SDL setting, is left as it is.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 
