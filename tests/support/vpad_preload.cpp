@@ -1,6 +1,6 @@
-// LD_PRELOAD library for the unchanged program: plugs scripted evdev pads in
-// before SDL enumerates joysticks (SDL's own Linux driver reads them, see
-// vpad_evdev.h), replays a frame timeline and live control commands, takes
+// LD_PRELOAD library for the unchanged program, loaded after umockdev's own:
+// plugs scripted evdev pads into a umockdev testbed before SDL enumerates
+// joysticks (SDL's own Linux driver reads them, see vpad_evdev.h), replays a frame timeline and live control commands, takes
 // snapshots and writes a timing trace. The interface is described in README.md
 // beside this file.
 #include <dlfcn.h>
@@ -272,9 +272,6 @@ void Setup()
     }
     if (const char* path = std::getenv("VPAD_CONTROL"))
         OpenControl(path);
-    // No udev daemon runs here, so only /dev/input's own change notifications can tell SDL2 of
-    // plugs and unplugs; SDL2 takes those with udev off.
-    setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 0);
     std::string error;
     if (!EvdevStart(error))
         Die(error);
@@ -308,6 +305,10 @@ void PlugPads()
     }
     for (int index : scenario.refused)
         EvdevRefuse(index);
+    // Root opens a mode 000 node all the same unless it gives up overriding file modes.
+    std::string error;
+    if (EvdevAnyRefused() && !EvdevDropFileOverride(error))
+        Die(error);
 }
 
 }  // namespace
