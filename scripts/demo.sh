@@ -20,7 +20,9 @@ mkdir -p "$build_dir"
 # Sets padwatch_launch and padwatch_preload.
 # shellcheck source=/dev/null
 . "$build_dir/demo-paths.sh"
-preload=$padwatch_preload${LD_PRELOAD:+:$LD_PRELOAD}
+# shellcheck source=scripts/pad-preload.sh
+. scripts/pad-preload.sh
+preload=$(pad_preload "$padwatch_preload")${LD_PRELOAD:+:$LD_PRELOAD}
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "Two virtual pads play a looping pattern; close the window to stop." >&2

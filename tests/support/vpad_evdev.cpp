@@ -385,6 +385,8 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer)
     }
     if (result >= 0 && memory != nullptr)
         umockdev_ioctl_data_update(memory, 0, copy.data(), static_cast<gint>(size));
+    if (memory != nullptr)
+        g_object_unref(memory);
     umockdev_ioctl_client_complete(client, result, error);
     return TRUE;
 }
@@ -457,7 +459,9 @@ bool PlugNow(int index, std::string& error)
     return true;
 }
 
-bool LoadedUmockdevPreload()
+}  // namespace
+
+bool EvdevSandboxLoaded()
 {
     bool found = false;
     dl_iterate_phdr(
@@ -470,11 +474,9 @@ bool LoadedUmockdevPreload()
     return found;
 }
 
-}  // namespace
-
 bool EvdevStart(std::string& error)
 {
-    if (!LoadedUmockdevPreload()) {
+    if (!EvdevSandboxLoaded()) {
         error = "umockdev's preload (libumockdev-preload.so.0) must come first in LD_PRELOAD";
         return false;
     }

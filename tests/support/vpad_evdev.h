@@ -10,6 +10,8 @@
 // udev database, plugs and unplugs send the kernel's uevents, and a umockdev ioctl handler on each
 // node answers the ioctls and reads as evdev does. README.md here says more.
 
+// Whether umockdev's preload is loaded into this process.
+bool EvdevSandboxLoaded();
 // Makes the testbed (its folder in $TMPDIR, else /tmp); false with a reason.
 bool EvdevStart(std::string& error);
 // Removes the testbed and its folder (at exit).

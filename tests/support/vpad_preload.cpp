@@ -272,8 +272,10 @@ void Setup()
     }
     if (const char* path = std::getenv("VPAD_CONTROL"))
         OpenControl(path);
+    // Without umockdev's preload there is no sandbox: a scenario with pads stops, one without runs
+    // on the real /dev (the few-descriptors case, where the sandbox's own would count).
     std::string error;
-    if (!EvdevStart(error))
+    if ((EvdevSandboxLoaded() || !scenario.pads.empty()) && !EvdevStart(error))
         Die(error);
     Trace("pads %lld evdev %s\n", NowNs(), EvdevFolder().c_str());
     std::atexit(FlushFiles);

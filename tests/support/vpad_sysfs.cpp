@@ -31,17 +31,39 @@ std::string Hex4(int value)
     return text;
 }
 
-// A record's value: umockdev unescapes backslashes and newlines.
+// A record's attribute value: umockdev takes it through g_strcompress, and its parser takes only
+// valid UTF-8 up to a line end, so other bytes go as octal escapes.
 std::string Escaped(const std::string& text)
 {
     std::string out;
+    char code[8];
     for (char c : text) {
-        if (c == '\\')
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
             out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            std::snprintf(code, sizeof code, "\\%03o", byte);
+            out += code;
+        } else {
             out += c;
+        }
+    }
+    return out;
+}
+
+// A udev property's value on one line: control bytes, bytes beyond ASCII and backslashes as udev
+// encodes unsafe ones (\xNN).
+std::string Encoded(const std::string& text)
+{
+    std::string out;
+    char code[8];
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f || c == '\\') {
+            std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(c));
+            out += code;
+        } else {
+            out += c;
+        }
     }
     return out;
 }
@@ -179,11 +201,11 @@ std::string PadUdevRecord(const PadProfile& profile, int serial, int node)
                 {"sw", EV_SW, bits.none, SW_MAX}};
     std::string parent = "P: " + PadInputPath(serial) + "\n";
     parent += "E: PRODUCT=" + std::string(product) + "\n";
-    parent += "E: NAME=\"" + Escaped(profile.name) + "\"\n";
+    parent += "E: NAME=\"" + Encoded(profile.name) + "\"\n";
     if (!profile.phys.empty())
-        parent += "E: PHYS=\"" + Escaped(profile.phys) + "\"\n";
+        parent += "E: PHYS=\"" + Encoded(profile.phys) + "\"\n";
     if (!profile.uniq.empty())
-        parent += "E: UNIQ=\"" + Escaped(profile.uniq) + "\"\n";
+        parent += "E: UNIQ=\"" + Encoded(profile.uniq) + "\"\n";
     parent += "E: PROP=" + HexLongs(bits.prop, INPUT_PROP_MAX) + "\n";
     std::string attributes;
     for (const auto& set : sets) {
