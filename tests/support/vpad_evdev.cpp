@@ -33,6 +33,7 @@ struct Pad {
     bool plugged = false;
     bool refused = false;
     int serial = -1;   // the input device number of the current plug
+    int node = -1;     // its event node number
     unsigned long keyState[KEY_CNT / VPAD_LONG_BITS + 1] = {};
     int value[ABS_CNT] = {};
     std::vector<input_event> pending;
@@ -57,6 +58,8 @@ std::string folder;
 std::vector<Pad> pads;
 std::vector<Client> clients;
 int nextSerial = 0;
+// umockdev 0.17 can't make a node again at a removed node's path, so numbers are never reused.
+int nextNode = 0;
 
 struct Locked {
     Locked() { pthread_mutex_lock(&lock); }
@@ -437,9 +440,14 @@ std::string NodeFile(int pad)
 bool PlugNow(int index, std::string& error)
 {
     Pad& pad = pads[index];
+    if (nextNode >= MAX_NODES) {
+        error = "no event node left (event0..event31, one per plug)";
+        return false;
+    }
     pad.serial = nextSerial++;
+    pad.node = nextNode++;
     GError* failure = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed, PadUdevRecord(pad.profile, pad.serial, index).c_str(), &failure)) {
+    if (!umockdev_testbed_add_from_string(testbed, PadUdevRecord(pad.profile, pad.serial, pad.node).c_str(), &failure)) {
         error = std::string("can't add the pad's devices: ") + failure->message;
         g_clear_error(&failure);
         return false;
@@ -455,7 +463,7 @@ bool PlugNow(int index, std::string& error)
     }
     pad.plugged = true;
     umockdev_testbed_uevent(testbed, SysPath(PadInputPath(pad.serial)).c_str(), "add");
-    umockdev_testbed_uevent(testbed, SysPath(PadEventPath(pad.serial, index)).c_str(), "add");
+    umockdev_testbed_uevent(testbed, SysPath(PadEventPath(pad.serial, pad.node)).c_str(), "add");
     return true;
 }
 
@@ -509,7 +517,10 @@ const std::string& EvdevFolder()
 
 std::string EvdevNode(int pad)
 {
-    return "/dev/input/event" + std::to_string(pad);
+    Locked held;
+    if (pad < 0 || pad >= static_cast<int>(pads.size()) || pads[pad].node < 0)
+        return "";
+    return "/dev/input/event" + std::to_string(pads[pad].node);
 }
 
 std::string EvdevInputIdProperties(const PadProfile& profile)
@@ -520,10 +531,6 @@ std::string EvdevInputIdProperties(const PadProfile& profile)
 bool EvdevAddPad(const PadProfile& profile, bool plugged, std::string& error)
 {
     Locked held;
-    if (pads.size() >= static_cast<std::size_t>(MAX_NODES)) {
-        error = "at most " + std::to_string(MAX_NODES) + " pads (event0..event31)";
-        return false;
-    }
     pads.emplace_back();
     const int index = static_cast<int>(pads.size()) - 1;
     Pad& pad = pads.back();
@@ -625,7 +632,7 @@ bool EvdevUnplug(int pad)
         }
     // "remove" child first, as the kernel sends them; then the devices and the node go.
     const std::string parent = SysPath(PadInputPath(p->serial));
-    const std::string child = SysPath(PadEventPath(p->serial, pad));
+    const std::string child = SysPath(PadEventPath(p->serial, p->node));
     umockdev_testbed_uevent(testbed, child.c_str(), "remove");
     umockdev_testbed_uevent(testbed, parent.c_str(), "remove");
     GError* failure = nullptr;

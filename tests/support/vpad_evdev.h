@@ -6,8 +6,8 @@
 
 // Pads as the kernel's evdev presents them, in a umockdev testbed made inside this process (which
 // must run under umockdev's preload, libumockdev-preload.so.0, first in LD_PRELOAD): each plugged
-// pad N is an input/input<serial> device with its input/event<N> node in the testbed's sysfs and
-// udev database, plugs and unplugs send the kernel's uevents, and a umockdev ioctl handler on each
+// pad is an input/input<serial> device with its input/event<N> node in the testbed's sysfs and
+// udev database (the node numbered in plugging order), plugs and unplugs send the kernel's uevents, and a umockdev ioctl handler on each
 // node answers the ioctls and reads as evdev does. README.md here says more.
 
 // Whether umockdev's preload is loaded into this process.
@@ -42,7 +42,8 @@ bool EvdevKey(int pad, int code, int value);
 bool EvdevAbs(int pad, int code, int value);
 void EvdevFlush();
 
-// The pad's node, /dev/input/event<N> (as the program names it).
+// The node of the pad's current (or last) plug, /dev/input/event<N> as the program names it; ""
+// before its first. Nodes are numbered in plugging order and never reused within a run.
 std::string EvdevNode(int pad);
 // The udev properties of a profile's event node as udev's input_id builtin sets them, each
 // "ID_INPUT_...=1" (ID_INPUT=1 first).
