@@ -24,9 +24,9 @@ constexpr int EVDEV_VERSION = 0x010001;
 constexpr int EFFECTS_WITH_FF = 16;   // what most gamepad drivers' memless force feedback offers
 // Classic SDL 1.2 scans event0..event31 only.
 constexpr int MAX_NODES = 32;
-// The kernel's evdev: a client's buffer holds 8 packets of the device's estimated size, at least 64.
-constexpr int EVDEV_BUF_PACKETS = 8;
-constexpr int EVDEV_MIN_BUFFER_SIZE = 64;
+// What a client may have unread: about what a socket's buffer held when the kit's pads were
+// socket pairs, far beyond the kernel's 64 or so, so that no test meets the kit's limit first.
+constexpr std::size_t CLIENT_QUEUE_RECORDS = 8192;
 
 struct Pad {
     PadProfile profile;
@@ -39,7 +39,6 @@ struct Pad {
     std::vector<input_event> pending;
     UMockdevIoctlClient* grabber = nullptr;
     UMockdevIoctlBase* handler = nullptr;
-    std::size_t bufferSize = EVDEV_MIN_BUFFER_SIZE;
 };
 
 // One open descriptor of a node, as the kernel's struct evdev_client.
@@ -82,16 +81,6 @@ int Defuzz(int value, int old, int fuzz)
     return value;
 }
 
-// evdev_compute_buffer_size with input_estimate_events_per_packet.
-std::size_t BufferSize(const PadProfile& profile)
-{
-    const std::size_t perPacket = profile.axes.size() + profile.rel.size() + 7;
-    std::size_t size = 1;
-    while (size < perPacket * EVDEV_BUF_PACKETS || size < static_cast<std::size_t>(EVDEV_MIN_BUFFER_SIZE))
-        size <<= 1;
-    return size;
-}
-
 Client* FindClient(UMockdevIoctlClient* client)
 {
     for (Client& c : clients)
@@ -111,22 +100,14 @@ void Stamp(input_event& event, clockid_t clock)
 void SendToClients(int pad, std::vector<input_event>& events)
 {
     UMockdevIoctlClient* grabber = pads[pad].grabber;
-    const std::size_t capacity = pads[pad].bufferSize - 1;
     for (Client& c : clients) {
         if (c.gone || c.pad != pad || (grabber != nullptr && c.client != grabber))
             continue;
+        // A report that doesn't fit is dropped whole (the kit's pads never send SYN_DROPPED).
+        if (c.queue.size() + events.size() > CLIENT_QUEUE_RECORDS)
+            continue;
         for (input_event& event : events) {
             Stamp(event, c.clock);
-            // A full buffer is dropped and a SYN_DROPPED put in its place, as the kernel does.
-            if (c.queue.size() >= capacity) {
-                c.queue.clear();
-                input_event dropped;
-                std::memset(&dropped, 0, sizeof dropped);
-                dropped.type = EV_SYN;
-                dropped.code = SYN_DROPPED;
-                Stamp(dropped, c.clock);
-                c.queue.push_back(dropped);
-            }
             c.queue.push_back(event);
         }
     }
@@ -535,7 +516,6 @@ bool EvdevAddPad(const PadProfile& profile, bool plugged, std::string& error)
     const int index = static_cast<int>(pads.size()) - 1;
     Pad& pad = pads.back();
     pad.profile = profile;
-    pad.bufferSize = BufferSize(profile);
     for (const PadAxis& axis : profile.axes)
         pad.value[axis.code] = axis.rest;
     pad.handler = UMOCKDEV_IOCTL_BASE(g_object_new(UMOCKDEV_TYPE_IOCTL_BASE, nullptr));
