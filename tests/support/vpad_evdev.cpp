@@ -300,21 +300,19 @@ int Ioctl(Client& client, Pad& pad, unsigned long request, void* argument, unsig
     return Fail(EINVAL);
 }
 
-void OnClientClosed(GObject* object, GParamSpec*, gpointer)
+// Forgets the clients umockdev has seen close (it tells no one, so each flush asks).
+void ForgetClosedClients()
 {
-    UMockdevIoctlClient* client = UMOCKDEV_IOCTL_CLIENT(object);
-    if (umockdev_ioctl_client_get_connected(client))
-        return;
-    Locked held;
-    for (auto it = clients.begin(); it != clients.end(); ++it) {
-        if (it->client != client)
+    for (auto it = clients.begin(); it != clients.end();) {
+        if (umockdev_ioctl_client_get_connected(it->client)) {
+            ++it;
             continue;
-        if (it->pad >= 0 && pads[it->pad].grabber == client)
+        }
+        if (it->pad >= 0 && pads[it->pad].grabber == it->client)
             pads[it->pad].grabber = nullptr;
-        clients.erase(it);
-        break;
+        g_object_unref(it->client);
+        it = clients.erase(it);
     }
-    g_object_unref(client);
 }
 
 void OnClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
@@ -327,7 +325,6 @@ void OnClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer
     c.gone = !pads[c.pad].plugged;
     clients.push_back(c);
     g_object_ref(client);
-    g_signal_connect(client, "notify::connected", G_CALLBACK(OnClientClosed), nullptr);
 }
 
 gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer)
@@ -654,9 +651,17 @@ bool EvdevAbs(int pad, int code, int value)
     return true;
 }
 
+int EvdevClientCount()
+{
+    Locked held;
+    ForgetClosedClients();
+    return static_cast<int>(clients.size());
+}
+
 void EvdevFlush()
 {
     Locked held;
+    ForgetClosedClients();
     for (int pad = 0; pad < static_cast<int>(pads.size()); ++pad) {
         Pad& p = pads[pad];
         if (p.pending.empty())

@@ -41,6 +41,8 @@ bool EvdevUnplug(int pad);
 bool EvdevKey(int pad, int code, int value);
 bool EvdevAbs(int pad, int code, int value);
 void EvdevFlush();
+// Open descriptors of every pad's nodes (closed ones forgotten first).
+int EvdevClientCount();
 
 // The node of the pad's current (or last) plug, /dev/input/event<N> as the program names it; ""
 // before its first. Nodes are numbered in plugging order and never reused within a run.

@@ -239,6 +239,22 @@ TEST_F(EvdevPad, ChangesArriveAsOneReportAndUnchangedValuesAreDropped)
     close(fd);
 }
 
+TEST_F(EvdevPad, ClosedDescriptorsAreForgotten)
+{
+    const int before = EvdevClientCount();
+    for (int i = 0; i < 20; ++i) {
+        const int fd = open("/dev/input/event0", O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        int version = 0;
+        ASSERT_EQ(ioctl(fd, EVIOCGVERSION, &version), 0);
+        close(fd);
+    }
+    // umockdev reports a closed client on its own thread, a moment later.
+    for (int wait = 0; wait < 200 && EvdevClientCount() != before; ++wait)
+        usleep(5000);
+    EXPECT_EQ(EvdevClientCount(), before);
+}
+
 TEST_F(EvdevPad, PlugAndUnplugShowInTheFolderAndUnpluggedReadsFailWithEnodev)
 {
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
