@@ -169,6 +169,9 @@ if [ "$status" -eq 2 ] && ! grep -v -E '^pad-report-classic +SKIP|^[^ ]+ +PASS' 
     echo "autopkgtest: pad-report-classic skipped: this release has no classic SDL 1.2"
 elif [ "$status" -ne 0 ]; then
     tail -n 60 "$work/autopkgtest.log" >&2
+    for log in "$work"/autopkgtest/*-stderr; do
+        [ -s "$log" ] && { echo "== ${log##*/}:"; tail -n 20 "$log"; } >&2
+    done
     fail "autopkgtest failed with status $status"
 fi
 
