@@ -9,7 +9,7 @@ pad_preload() {
         pad_preload_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
     fi
     if [ ! -e "$pad_preload_dir/libumockdev-preload.so.0" ]; then
-        echo "pad_preload: no libumockdev-preload.so.0 in $pad_preload_dir (package libumockdev0)" >&2
+        echo "pad_preload: no libumockdev-preload.so.0 in $pad_preload_dir (package umockdev)" >&2
         return 1
     fi
     printf '%s:%s\n' "$pad_preload_dir/libumockdev-preload.so.0" "$1"
