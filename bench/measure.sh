@@ -38,7 +38,9 @@ rm -f "$out"/latency-*.dat
 
 measure=$build/bench/padwatch_measure
 timing=$build/bench/bench_preload.so
-vpad=$build/tests/support/vpad_preload.so
+# shellcheck source=scripts/pad-preload.sh
+. "$root/scripts/pad-preload.sh"
+vpad=$(pad_preload "$build/tests/support/vpad_preload.so")
 # The program itself in the pictures' folder, as the launcher starts it (which, with no terminal,
 # stays as its parent to tell a failure on the desktop).
 program=$build/padwatch
@@ -69,8 +71,9 @@ base=("${own_env[@]}" --workdir "$root/data" --env SDL_VIDEODRIVER=x11 --env SDL
 # SDL2's own defaults, set explicitly, since the program fills in its own where they are unset:
 # the OpenGL renderer, SDL2's first choice on X11, and an accelerated window surface.
 sdl2_defaults=(--env SDL_RENDER_DRIVER=opengl --env SDL_FRAMEBUFFER_ACCELERATION=1 -- "$program")
-# The pads are vpad_preload's evdev pads, read by each library's own Linux driver; its trace times
-# every run's frames and updates (the floor's too), and the timing preload, stacked on it, adds to it.
+# The pads are vpad_preload's evdev pads (after umockdev's preload), read by each library's own
+# Linux driver; its trace times every run's frames and updates (the floor's too), and the timing
+# preload, stacked last, adds to it.
 compat_vpad=(--env LD_PRELOAD="$vpad:$timing")
 classic_vpad=(--env LD_LIBRARY_PATH="$classic_lib" --env LD_PRELOAD="$vpad:$timing")
 

@@ -17,7 +17,7 @@ TEST(TraceTiming, ChangesAndCallDurationsReachTheBenchmark)
 {
     Scenario scenario;
     scenario.padScript = {"pad 2 6 0 0 Bench Pad"};   // no quit: the timing preload ends the run
-    scenario.setEnv = {"LD_PRELOAD=" + PreloadLibrary() + ":" + SLOW_CALLS_LIBRARY + ":" + BENCH_PRELOAD_LIBRARY,
+    scenario.setEnv = {"LD_PRELOAD=" + PreloadList() + ":" + SLOW_CALLS_LIBRARY + ":" + BENCH_PRELOAD_LIBRARY,
                        "BENCH_CHANGES=" + std::to_string(CHANGES), "BENCH_GAP_MS=20,40"};
     scenario.checkEnd = false;
     const RunResult result = RunScenario(scenario, ScenarioDriver::Dummy).result;

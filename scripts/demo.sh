@@ -54,7 +54,9 @@ fi
 # Sets padwatch_launch, padwatch_preload and padwatch_tour.
 # shellcheck source=/dev/null
 . "$build_dir/demo-paths.sh"
-preload=$padwatch_preload${LD_PRELOAD:+:$LD_PRELOAD}
+# shellcheck source=scripts/pad-preload.sh
+. scripts/pad-preload.sh
+preload=$(pad_preload "$padwatch_preload")${LD_PRELOAD:+:$LD_PRELOAD}
 
 if [ "$mode" = list ]; then
     exec "$padwatch_tour" list "$pads"

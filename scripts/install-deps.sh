@@ -12,8 +12,9 @@ run_packages=(
   libsdl1.2-compat-dev libsdl-image1.2-dev libx11-dev
 )
 # apngasm for the recording; the virtual-pad preload reads its pad profiles with libevemu and
-# GLib's key files, and the kernel's code names with libevdev.
-demo_packages=(apngasm libevemu-dev libevdev-dev libglib2.0-dev)
+# GLib's key files, and the kernel's code names with libevdev, and plugs the pads into a umockdev
+# testbed (libumockdev-dev; the preload every run with pads loads first is in umockdev).
+demo_packages=(apngasm libevemu-dev libevdev-dev libglib2.0-dev libumockdev-dev umockdev)
 package_packages=(build-essential debhelper dpkg-dev)
 test_packages=(
   mmdebstrap autopkgtest lintian blhc desktop-file-utils appstream man-db

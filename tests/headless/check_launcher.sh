@@ -7,6 +7,9 @@ launcher=$1 preload=$2 version=$3
 prefix=$(dirname "$(dirname "$launcher")")
 # shellcheck source=tests/support/checks.sh
 . "$(dirname "$0")/../support/checks.sh"
+# shellcheck source=scripts/pad-preload.sh
+. "$(dirname "$0")/../../scripts/pad-preload.sh"
+preload=$(pad_preload "$preload") || exit 1
 make_scratch
 mkdir "$work/elsewhere"
 # shellcheck source=tests/support/waits.sh

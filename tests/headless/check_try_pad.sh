@@ -7,6 +7,9 @@ set -u
 launcher=$1 preload=$2 pattern=$3
 # shellcheck source=tests/support/checks.sh
 . "$(dirname "$0")/../support/checks.sh"
+# shellcheck source=scripts/pad-preload.sh
+. "$(dirname "$0")/../../scripts/pad-preload.sh"
+preload=$(pad_preload "$preload") || exit 1
 make_scratch
 
 play_once "$pattern" "$work/once.txt"

@@ -22,27 +22,37 @@ Scenario PadRun(const std::string& script, const std::string& report, double tim
 
 // ---- pads without axes or buttons ----
 
-// Both Linux drivers take an evdev device for a joystick only with ABS_X and ABS_Y and a
-// joystick button (SDL2 also takes right-stick or pedal axes, but not X, Y and Z without keys,
-// which it counts as an accelerometer): barer devices are no joysticks, and the program says so.
+// Both Linux drivers, scanning /dev/input, take an evdev device for a joystick only with ABS_X and
+// ABS_Y and a joystick button (SDL2 also takes right-stick or pedal axes, but not X, Y and Z without
+// keys, which it counts as an accelerometer): barer devices are no joysticks, and the program says
+// so. Through udev (SDL2's default) SDL2 takes udev's word instead: ID_INPUT_JOYSTICK for buttons
+// in the joystick range, ID_INPUT_ACCELEROMETER (X, Y, Z without keys), which it opens as a
+// joystick too.
 struct BarePadCase {
     const char* name;
     int axes;
     int buttons;
     const char* commands;       // "at" lines after the pad line
-    const char* expectedLines;  // the whole standard error
+    const char* expectedLines;  // the whole standard error, scanning
     int expectedStatus;
+    const char* udevLines;      // through udev, when it differs
+    int udevStatus;
 };
 
+constexpr char NO_JOYSTICKS[] = "No joysticks available.\n";
+
 const BarePadCase BARE_PADS[] = {
-    {"no axes and no buttons", 0, 0, "at 3 quit\n", "No joysticks available.\n", 2},
-    {"no buttons, axes moved", 4, 0, "at 2 axis 0 0 -32768\nat 2 axis 0 3 32767\nat 4 quit\n",
-     "No joysticks available.\n", 2},
-    {"no axes, buttons pressed", 0, 3, "at 2 button 0 2 1\nat 3 button 0 2 0\nat 5 quit\n",
-     "No joysticks available.\n", 2},
+    {"no axes and no buttons", 0, 0, "at 3 quit\n", NO_JOYSTICKS, 2, nullptr, 0},
+    {"no buttons, axes moved", 4, 0, "at 2 axis 0 0 -32768\nat 2 axis 0 3 32767\nat 4 quit\n", NO_JOYSTICKS, 2,
+     "Joysticks:  1\nOpened Joystick 0\nName: Bare Pad\nNumber of Axes: 4\nNumber of Buttons: 0\nNumber of Balls: 0\n",
+     0},
+    {"no axes, buttons pressed", 0, 3, "at 2 button 0 2 1\nat 3 button 0 2 0\nat 5 quit\n", NO_JOYSTICKS, 2,
+     "Joysticks:  1\nOpened Joystick 0\nName: Bare Pad\nNumber of Axes: 0\nNumber of Buttons: 3\nNumber of Balls: 0\n"
+     "STICK0] Joy Button 2 down\nSTICK0] Joy Button 2 up\n",
+     0},
     {"two axes and one button, pressed", 2, 1, "at 2 button 0 0 1\nat 3 button 0 0 0\nat 5 quit\n",
      "Joysticks:  1\nOpened Joystick 0\nName: Bare Pad\nNumber of Axes: 2\nNumber of Buttons: 1\n"
-     "Number of Balls: 0\nSTICK0] Joy Button 0 down\nSTICK0] Joy Button 0 up\n", 0},
+     "Number of Balls: 0\nSTICK0] Joy Button 0 down\nSTICK0] Joy Button 0 up\n", 0, nullptr, 0},
 };
 
 void PrintTo(const BarePadCase& c, std::ostream* os)
@@ -52,20 +62,33 @@ void PrintTo(const BarePadCase& c, std::ostream* os)
 
 class BarePads : public testing::TestWithParam<BarePadCase> {};
 
-TEST_P(BarePads, AreNoJoysticksUnlessTheyHaveTwoAxesAndAButton)
+// Classic SDL 1.2 always scans; SDL2 goes through udev unless told not to (the container path).
+void RunBarePad(const BarePadCase& c, bool udev)
 {
-    const BarePadCase& c = GetParam();
+    const bool byUdev = udev && CurrentSdlRuntime() == SdlRuntime::Compat && c.udevLines != nullptr;
     const std::string scenario = "pad " + std::to_string(c.axes) + " " + std::to_string(c.buttons) +
                                  " 0 0 Bare Pad\n" + c.commands;
-    Scenario run = PadRun(scenario, c.expectedLines);
-    run.exitStatus = c.expectedStatus;
+    Scenario run = PadRun(scenario, byUdev ? c.udevLines : c.expectedLines);
+    run.exitStatus = byUdev ? c.udevStatus : c.expectedStatus;
+    if (!udev)
+        run.setEnv.emplace_back("SDL_JOYSTICK_DISABLE_UDEV=1");
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
     const RunResult& result = outcome.result;
-    PrintObserved("pads", c.name,
-                   Summary(result) + (c.expectedStatus == 2 ? ", the device is no joystick to SDL: "
-                                                              "\"No joysticks available.\""
-                                                            : ", described, only the scripted button lines"));
+    PrintObserved("pads", std::string(c.name) + (udev ? "" : ", udev off"),
+                  Summary(result) + (run.exitStatus == 2 ? ", the device is no joystick to SDL: "
+                                                           "\"No joysticks available.\""
+                                                         : ", described, only the scripted button lines"));
+}
+
+TEST_P(BarePads, AreNoJoysticksUnlessTheyHaveTwoAxesAndAButton)
+{
+    RunBarePad(GetParam(), true);
+}
+
+TEST_P(BarePads, OnTheContainerPathAreNoJoysticksUnlessTheyHaveTwoAxesAndAButton)
+{
+    RunBarePad(GetParam(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramPads, BarePads, testing::ValuesIn(BARE_PADS), CaseParamName<BarePadCase>);

@@ -517,8 +517,10 @@ std::string DisplayWrapper(const DisplayCase& c, const std::string& folder)
         script += "env -u LD_PRELOAD xauth -f " + folder + "/client.auth add \"$DISPLAY\" . "
                   "fedcba9876543210fedcba9876543210 >/dev/null 2>&1 || exit 98\nexport XAUTHORITY=" + folder + "/client.auth\n";
     }
+    // The pads' sandbox holds descriptors of its own: this case runs with the kit's preload alone
+    // and no pad, so the program has the descriptors it would have without the kit.
     if (c.descriptorLimit > 0)
-        script += "ulimit -n " + std::to_string(c.descriptorLimit) + "\n";
+        script += "export LD_PRELOAD='" + PreloadLibrary() + "'\nulimit -n " + std::to_string(c.descriptorLimit) + "\n";
     return script + "exec \"$PADWATCH\"\n";
 }
 
@@ -539,6 +541,8 @@ TEST_P(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDri
     Scenario run;
     run.name = "unusable-display";
     run.padScript = {"pad 2 6 0 0 Test Pad", "at 3 quit"};
+    if (c.descriptorLimit > 0)
+        run.padScript = {"at 3 quit"};
     run.unsetEnv = {"WAYLAND_DISPLAY"};
     run.setEnv = {"XDG_RUNTIME_DIR=" + scratch.path, "TERM=xterm", "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1",
                   "PADWATCH=" + PadwatchExecutable()};

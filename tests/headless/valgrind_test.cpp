@@ -22,7 +22,7 @@ std::string MemcheckWrapper(const std::string& logPath)
     return "#!/bin/sh\nexec valgrind --tool=memcheck --error-exitcode=" + std::to_string(VALGRIND_ERROR_STATUS) +
            " --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite"
            " --num-callers=40 --trace-children=yes --suppressions=" VALGRIND_SUPPRESSIONS
-           " --log-file=" + logPath + " env LD_PRELOAD=" + PreloadLibrary() + " " + PadwatchExecutable() + "\n";
+           " --log-file=" + logPath + " env LD_PRELOAD=" + PreloadList() + " " + PadwatchExecutable() + "\n";
 }
 
 // The figures memcheck gives for the padwatch process (the log also holds the env process).

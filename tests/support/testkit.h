@@ -23,6 +23,9 @@
 // The built padwatch, or the one $PADWATCH_UNDER_TEST names (e.g. an installed or altered copy).
 std::string PadwatchExecutable();
 std::string PreloadLibrary();
+// LD_PRELOAD for a run with pads: umockdev's preload first (its wrappers must see every call the
+// kit's makes too), then the kit's.
+std::string PreloadList();
 std::string PictureDataDir();                   // the source data/ folder
 extern const char* const PICTURE_NAMES[3];      // "dorvane.png", "arrowed.png", "bullseye.png"
 

@@ -55,15 +55,16 @@ std::vector<std::string> BuildEnvironment(const RunSpec& setup, const RunningPro
     if (setup.headless && !HasEnv(setup, "SDL_VIDEODRIVER"))
         set.emplace_back("SDL_VIDEODRIVER", "dummy");
     if (setup.preload)
-        set.emplace_back("LD_PRELOAD", PreloadLibrary());
+        set.emplace_back("LD_PRELOAD", PreloadList());
     // The preload comes before the sanitizer runtime in the load order.
     if (SANITIZED_BUILD && setup.preload && !HasEnv(setup, "ASAN_OPTIONS"))
         set.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
     if (!scriptPath.empty())
         set.emplace_back("VPAD_SCRIPT", scriptPath);
     set.emplace_back("VPAD_STATUS", running.statusPath);
-    // A run that is killed leaves its /dev/input stand-in behind: keep it in the scratch folder.
-    set.emplace_back("VPAD_INPUT_PARENT", running.scratchDir);
+    // The pads' testbed is made in TMPDIR: a killed run leaves it in the scratch folder.
+    if (setup.preload && !HasEnv(setup, "TMPDIR"))
+        set.emplace_back("TMPDIR", running.scratchDir);
     if (!running.controlPath.empty())
         set.emplace_back("VPAD_CONTROL", running.controlPath);
     if (!running.tracePath.empty())
@@ -187,6 +188,11 @@ std::string PadwatchExecutable()
 std::string PreloadLibrary()
 {
     return VPAD_PRELOAD_LIBRARY;
+}
+
+std::string PreloadList()
+{
+    return std::string(VPAD_UMOCKDEV_PRELOAD) + ":" + PreloadLibrary();
 }
 
 std::string PictureDataDir()

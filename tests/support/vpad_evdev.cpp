@@ -1,55 +1,64 @@
 #include "vpad_evdev.h"
 
-#include <fcntl.h>
+#include <link.h>
+#include <linux/capability.h>
 #include <linux/input.h>
 #include <pthread.h>
-#include <sys/socket.h>
-#include <sys/sysmacros.h>
-#include <sys/time.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <umockdev.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <utility>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
+
+#include "vpad_caps.h"
+#include "vpad_sysfs.h"
 
 namespace {
 
-constexpr int INPUT_MAJOR = 13;
-constexpr int EVDEV_MINOR_BASE = 64;
 constexpr int EVDEV_VERSION = 0x010001;
-constexpr int MAX_FDS = 4096;
 constexpr int EFFECTS_WITH_FF = 16;   // what most gamepad drivers' memless force feedback offers
-constexpr int LED_BITS = LED_MAX;
-constexpr int SND_BITS = SND_MAX;
-constexpr int SW_BITS = SW_MAX;
+// Classic SDL 1.2 scans event0..event31 only.
+constexpr int MAX_NODES = 32;
+// What a client may have unread: about what a socket's buffer held when the kit's pads were
+// socket pairs, far beyond the kernel's 64 or so, so that no test meets the kit's limit first.
+constexpr std::size_t CLIENT_QUEUE_RECORDS = 8192;
 
 struct Pad {
     PadProfile profile;
     bool plugged = false;
     bool refused = false;
-    unsigned long keyState[KEY_CNT / (8 * sizeof(long)) + 1] = {};
+    int serial = -1;   // the input device number of the current plug
+    int node = -1;     // its event node number
+    unsigned long keyState[KEY_CNT / VPAD_LONG_BITS + 1] = {};
     int value[ABS_CNT] = {};
     std::vector<input_event> pending;
-    int grabber = -1;   // the descriptor holding EVIOCGRAB
+    UMockdevIoctlClient* grabber = nullptr;
+    UMockdevIoctlBase* handler = nullptr;
 };
 
+// One open descriptor of a node, as the kernel's struct evdev_client.
 struct Client {
+    UMockdevIoctlClient* client = nullptr;
     int pad = -1;
-    int feed = -1;   // the pad's end of the socket pair
+    bool gone = false;   // unplugged or revoked: ENODEV
     clockid_t clock = CLOCK_REALTIME;
+    std::deque<input_event> queue;
 };
 
-// Recursive: the calls made under it (close, unlink) come back through the interposed ones.
+// The handlers run on the testbed's own thread, the rest on the program's: one lock for all.
 pthread_mutex_t lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+UMockdevTestbed* testbed = nullptr;
 std::string folder;
 std::vector<Pad> pads;
-Client clients[MAX_FDS];
-// Read without the lock by read(): 0 no client, 1 live, 2 the device is gone.
-std::atomic<unsigned char> clientState[MAX_FDS];
+std::vector<Client> clients;
+int nextSerial = 0;
+// umockdev 0.17 can't make a node again at a removed node's path, so numbers are never reused.
+int nextNode = 0;
 
 struct Locked {
     Locked() { pthread_mutex_lock(&lock); }
@@ -57,34 +66,6 @@ struct Locked {
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 };
-
-std::string EntryPath(int pad)
-{
-    return folder + "/event" + std::to_string(pad);
-}
-
-bool MakeEntry(int pad)
-{
-    const int fd = ::open(EntryPath(pad).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-bool TestBit(const unsigned long* bits, int n)
-{
-    return (bits[n / (8 * sizeof(long))] >> (n % (8 * sizeof(long)))) & 1UL;
-}
-
-void SetBit(unsigned long* bits, int n, bool on)
-{
-    const unsigned long mask = 1UL << (n % (8 * sizeof(long)));
-    if (on)
-        bits[n / (8 * sizeof(long))] |= mask;
-    else
-        bits[n / (8 * sizeof(long))] &= ~mask;
-}
 
 // The kernel's input_defuzz_abs_event.
 int Defuzz(int value, int old, int fuzz)
@@ -100,6 +81,14 @@ int Defuzz(int value, int old, int fuzz)
     return value;
 }
 
+Client* FindClient(UMockdevIoctlClient* client)
+{
+    for (Client& c : clients)
+        if (c.client == client)
+            return &c;
+    return nullptr;
+}
+
 void Stamp(input_event& event, clockid_t clock)
 {
     timespec now;
@@ -110,16 +99,17 @@ void Stamp(input_event& event, clockid_t clock)
 
 void SendToClients(int pad, std::vector<input_event>& events)
 {
-    const int grabber = pads[pad].grabber;
-    for (int fd = 0; fd < MAX_FDS; ++fd) {
-        if (clientState[fd].load() != 1 || clients[fd].pad != pad || (grabber >= 0 && fd != grabber))
+    UMockdevIoctlClient* grabber = pads[pad].grabber;
+    for (Client& c : clients) {
+        if (c.gone || c.pad != pad || (grabber != nullptr && c.client != grabber))
             continue;
-        for (input_event& event : events)
-            Stamp(event, clients[fd].clock);
-        // The kernel drops what a full client buffer can't take; so does this.
-        const ssize_t ignored = ::send(clients[fd].feed, events.data(), events.size() * sizeof(input_event),
-                                       MSG_DONTWAIT | MSG_NOSIGNAL);
-        (void)ignored;
+        // A report that doesn't fit is dropped whole (the kit's pads never send SYN_DROPPED).
+        if (c.queue.size() + events.size() > CLIENT_QUEUE_RECORDS)
+            continue;
+        for (input_event& event : events) {
+            Stamp(event, c.clock);
+            c.queue.push_back(event);
+        }
     }
 }
 
@@ -143,7 +133,7 @@ Pad* LivePad(int pad)
 // Bits as the kernel's bits_to_user copies them: at most the caller's size, the answer the byte count.
 int CopyBits(const unsigned long* bits, int maxBit, void* out, unsigned size)
 {
-    unsigned length = ((maxBit + 8 * sizeof(long) - 1) / (8 * sizeof(long))) * sizeof(long);
+    unsigned length = ((maxBit + VPAD_LONG_BITS - 1) / VPAD_LONG_BITS) * sizeof(long);
     if (length > size)
         length = size;
     std::memcpy(out, bits, length);
@@ -163,47 +153,10 @@ int CopyString(const std::string& text, void* out, unsigned size)
     return static_cast<int>(length);
 }
 
-struct Bits {
-    unsigned long ev[EV_CNT / (8 * sizeof(long)) + 1] = {};
-    unsigned long key[KEY_CNT / (8 * sizeof(long)) + 1] = {};
-    unsigned long abs[ABS_CNT / (8 * sizeof(long)) + 1] = {};
-    unsigned long rel[REL_CNT / (8 * sizeof(long)) + 1] = {};
-    unsigned long msc[MSC_CNT / (8 * sizeof(long)) + 1] = {};
-    unsigned long ff[FF_CNT / (8 * sizeof(long)) + 1] = {};
-    unsigned long prop[INPUT_PROP_CNT / (8 * sizeof(long)) + 1] = {};
-    unsigned long none[KEY_CNT / (8 * sizeof(long)) + 1] = {};
-};
-
-void Capabilities(const PadProfile& profile, Bits& bits)
-{
-    SetBit(bits.ev, EV_SYN, true);
-    for (int type : profile.types)
-        SetBit(bits.ev, type, true);
-    for (int code : profile.keys)
-        SetBit(bits.key, code, true);
-    for (const PadAxis& axis : profile.axes)
-        SetBit(bits.abs, axis.code, true);
-    for (int code : profile.rel)
-        SetBit(bits.rel, code, true);
-    for (int code : profile.msc)
-        SetBit(bits.msc, code, true);
-    for (int code : profile.ff)
-        SetBit(bits.ff, code, true);
-    for (int code : profile.props)
-        SetBit(bits.prop, code, true);
-    // The lists imply their types; a description may also name a type without codes.
-    const std::pair<int, bool> implied[] = {{EV_KEY, !profile.keys.empty()}, {EV_ABS, !profile.axes.empty()},
-                                            {EV_REL, !profile.rel.empty()}, {EV_MSC, !profile.msc.empty()},
-                                            {EV_FF, !profile.ff.empty()}};
-    for (const auto& [type, present] : implied)
-        if (present)
-            SetBit(bits.ev, type, true);
-}
-
 int GetBits(const Pad& pad, int type, void* out, unsigned size)
 {
-    Bits bits;
-    Capabilities(pad.profile, bits);
+    PadBits bits;
+    PadCapabilities(pad.profile, bits);
     switch (type) {
     case 0: return CopyBits(bits.ev, EV_MAX, out, size);
     case EV_KEY: return CopyBits(bits.key, KEY_MAX, out, size);
@@ -224,7 +177,9 @@ int Fail(int error)
     return -1;
 }
 
-int Ioctl(int fd, Pad& pad, unsigned long request, void* argument)
+// The kernel's evdev_do_ioctl. `argument` is the caller's value for EVIOCGRAB and EVIOCREVOKE,
+// else a copy of the memory it points to (the request's size), written back on success.
+int Ioctl(Client& client, Pad& pad, unsigned long request, void* argument, unsigned long value)
 {
     const unsigned size = _IOC_SIZE(request);
     const unsigned nr = _IOC_NR(request);
@@ -258,26 +213,29 @@ int Ioctl(int fd, Pad& pad, unsigned long request, void* argument)
     case EVIOCRMFF:
         return pad.profile.ff.empty() ? Fail(ENOSYS) : 0;
     case EVIOCGRAB:
-        if (reinterpret_cast<intptr_t>(argument) != 0) {
-            if (pad.grabber >= 0)
+        if (value != 0) {
+            if (pad.grabber != nullptr)
                 return Fail(EBUSY);
-            pad.grabber = fd;
+            pad.grabber = client.client;
         } else {
-            if (pad.grabber != fd)
+            if (pad.grabber != client.client)
                 return Fail(EINVAL);
-            pad.grabber = -1;
+            pad.grabber = nullptr;
         }
         return 0;
     case EVIOCREVOKE:
-        if (reinterpret_cast<intptr_t>(argument) != 0)
+        if (value != 0)
             return Fail(EINVAL);
-        clientState[fd].store(2);
+        client.gone = true;
+        client.queue.clear();
+        if (pad.grabber == client.client)
+            pad.grabber = nullptr;
         return 0;
     case EVIOCSCLOCKID: {
         const int clock = *static_cast<int*>(argument);
         if (clock != CLOCK_REALTIME && clock != CLOCK_MONOTONIC && clock != CLOCK_BOOTTIME)
             return Fail(EINVAL);
-        clients[fd].clock = clock;
+        client.clock = clock;
         return 0;
     }
     default:
@@ -289,16 +247,16 @@ int Ioctl(int fd, Pad& pad, unsigned long request, void* argument)
         case _IOC_NR(EVIOCGPHYS(0)): return CopyString(pad.profile.phys, argument, size);
         case _IOC_NR(EVIOCGUNIQ(0)): return CopyString(pad.profile.uniq, argument, size);
         case _IOC_NR(EVIOCGPROP(0)): {
-            Bits bits;
-            Capabilities(pad.profile, bits);
+            PadBits bits;
+            PadCapabilities(pad.profile, bits);
             return CopyBits(bits.prop, INPUT_PROP_MAX, argument, size);
         }
         case _IOC_NR(EVIOCGKEY(0)): return CopyBits(pad.keyState, KEY_MAX, argument, size);
         case _IOC_NR(EVIOCGLED(0)):
         case _IOC_NR(EVIOCGSND(0)):
         case _IOC_NR(EVIOCGSW(0)): {
-            const Bits bits;
-            const int maxBit = nr == _IOC_NR(EVIOCGLED(0)) ? LED_BITS : nr == _IOC_NR(EVIOCGSND(0)) ? SND_BITS : SW_BITS;
+            const PadBits bits;
+            const int maxBit = nr == _IOC_NR(EVIOCGLED(0)) ? LED_MAX : nr == _IOC_NR(EVIOCGSND(0)) ? SND_MAX : SW_MAX;
             return CopyBits(bits.none, maxBit, argument, size);
         }
         default: break;
@@ -329,6 +287,7 @@ int Ioctl(int fd, Pad& pad, unsigned long request, void* argument)
         if (axis == nullptr)
             return Fail(EINVAL);
         input_absinfo info;
+        std::memset(&info, 0, sizeof info);
         std::memcpy(&info, argument, size < sizeof info ? size : sizeof info);
         axis->minimum = info.minimum;
         axis->maximum = info.maximum;
@@ -341,38 +300,191 @@ int Ioctl(int fd, Pad& pad, unsigned long request, void* argument)
     return Fail(EINVAL);
 }
 
+// Forgets the clients umockdev has seen close (it tells no one, so each flush asks).
+void ForgetClosedClients()
+{
+    for (auto it = clients.begin(); it != clients.end();) {
+        if (umockdev_ioctl_client_get_connected(it->client)) {
+            ++it;
+            continue;
+        }
+        if (it->pad >= 0 && pads[it->pad].grabber == it->client)
+            pads[it->pad].grabber = nullptr;
+        g_object_unref(it->client);
+        it = clients.erase(it);
+    }
+}
+
+void OnClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
+{
+    Locked held;
+    Client c;
+    c.client = client;
+    c.pad = static_cast<int>(reinterpret_cast<intptr_t>(data));
+    // Opened after an unplug (the node was still there): a device already gone.
+    c.gone = !pads[c.pad].plugged;
+    clients.push_back(c);
+    g_object_ref(client);
+}
+
+gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer)
+{
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    const unsigned size = _IOC_SIZE(request);
+    // These two take a value, not memory.
+    const bool byValue = request == EVIOCGRAB || request == EVIOCREVOKE;
+    UMockdevIoctlData* memory = nullptr;
+    if (!byValue && size > 0) {
+        GError* error = nullptr;
+        memory = umockdev_ioctl_data_resolve(arg, 0, size, &error);
+        if (memory == nullptr) {
+            g_clear_error(&error);
+            umockdev_ioctl_client_complete(client, -1, EFAULT);
+            return TRUE;
+        }
+    }
+    std::vector<unsigned char> copy(size);
+    if (memory != nullptr)
+        std::memcpy(copy.data(), memory->data, size);
+    unsigned long value = 0;
+    if (byValue)
+        std::memcpy(&value, arg->data, sizeof value);
+
+    int result;
+    int error = 0;
+    {
+        Locked held;
+        Client* c = FindClient(client);
+        if (c == nullptr || c->gone) {
+            result = Fail(ENODEV);
+        } else {
+            errno = 0;
+            result = Ioctl(*c, pads[c->pad], request, copy.data(), value);
+        }
+        error = result < 0 ? errno : 0;
+    }
+    if (result >= 0 && memory != nullptr)
+        umockdev_ioctl_data_update(memory, 0, copy.data(), static_cast<gint>(size));
+    if (memory != nullptr)
+        g_object_unref(memory);
+    umockdev_ioctl_client_complete(client, result, error);
+    return TRUE;
+}
+
+// The kernel's evdev_read, for a non-blocking reader: whole records only.
+gboolean OnRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer)
+{
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    const std::size_t count = static_cast<std::size_t>(arg->data_len);
+    std::vector<input_event> out;
+    int error = 0;
+    {
+        Locked held;
+        Client* c = FindClient(client);
+        if (count < sizeof(input_event))
+            error = EINVAL;
+        else if (c == nullptr || c->gone)
+            error = ENODEV;
+        else if (c->queue.empty())
+            error = EAGAIN;
+        else
+            while (!c->queue.empty() && (out.size() + 1) * sizeof(input_event) <= count) {
+                out.push_back(c->queue.front());
+                c->queue.pop_front();
+            }
+    }
+    if (error != 0) {
+        umockdev_ioctl_client_complete(client, -1, error);
+        return TRUE;
+    }
+    const gint bytes = static_cast<gint>(out.size() * sizeof(input_event));
+    umockdev_ioctl_data_update(arg, 0, reinterpret_cast<guint8*>(out.data()), bytes);
+    umockdev_ioctl_client_complete(client, bytes, 0);
+    return TRUE;
+}
+
+std::string SysPath(const std::string& devicePath)
+{
+    return "/sys" + devicePath;
+}
+
+std::string NodeFile(int pad)
+{
+    return folder + EvdevNode(pad);
+}
+
+// Records, the handler and the "add" uevents, parent first as the kernel sends them.
+bool PlugNow(int index, std::string& error)
+{
+    Pad& pad = pads[index];
+    if (nextNode >= MAX_NODES) {
+        error = "no event node left (event0..event31, one per plug)";
+        return false;
+    }
+    pad.serial = nextSerial++;
+    pad.node = nextNode++;
+    GError* failure = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed, PadUdevRecord(pad.profile, pad.serial, pad.node).c_str(), &failure)) {
+        error = std::string("can't add the pad's devices: ") + failure->message;
+        g_clear_error(&failure);
+        return false;
+    }
+    if (!umockdev_testbed_attach_ioctl(testbed, EvdevNode(index).c_str(), pad.handler, &failure)) {
+        error = std::string("can't serve ") + EvdevNode(index) + ": " + failure->message;
+        g_clear_error(&failure);
+        return false;
+    }
+    if (pad.refused && ::chmod(NodeFile(index).c_str(), 0) != 0) {
+        error = "can't refuse " + EvdevNode(index) + ": " + std::strerror(errno);
+        return false;
+    }
+    pad.plugged = true;
+    umockdev_testbed_uevent(testbed, SysPath(PadInputPath(pad.serial)).c_str(), "add");
+    umockdev_testbed_uevent(testbed, SysPath(PadEventPath(pad.serial, pad.node)).c_str(), "add");
+    return true;
+}
+
 }  // namespace
+
+bool EvdevSandboxLoaded()
+{
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "libumockdev-preload") != nullptr)
+                *static_cast<bool*>(data) = true;
+            return 0;
+        },
+        &found);
+    return found;
+}
 
 bool EvdevStart(std::string& error)
 {
-    const char* parent = std::getenv("VPAD_INPUT_PARENT");
-    if (parent == nullptr || *parent == '\0')
-        parent = std::getenv("TMPDIR");
-    std::string pattern = std::string(parent != nullptr && *parent != '\0' ? parent : "/tmp") + "/vpad-input-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) {
-        error = "can't make the input folder " + pattern + ": " + std::strerror(errno);
+    if (!EvdevSandboxLoaded()) {
+        error = "umockdev's preload (libumockdev-preload.so.0) must come first in LD_PRELOAD";
         return false;
     }
     Locked held;
-    folder = name.data();
+    testbed = umockdev_testbed_new();
+    gchar* root = umockdev_testbed_get_root_dir(testbed);
+    folder = root;
+    g_free(root);
     for (int pad = 0; pad < static_cast<int>(pads.size()); ++pad)
-        if (pads[pad].plugged && !MakeEntry(pad)) {
-            error = "can't make " + EntryPath(pad);
+        if (pads[pad].plugged && !PlugNow(pad, error))
             return false;
-        }
     return true;
 }
 
 void EvdevStop()
 {
     Locked held;
-    if (folder.empty())
+    if (testbed == nullptr)
         return;
-    for (int pad = 0; pad < static_cast<int>(pads.size()); ++pad)
-        ::unlink(EntryPath(pad).c_str());
-    ::rmdir(folder.c_str());
+    // Finalizing the testbed removes its folder.
+    g_object_unref(testbed);
+    testbed = nullptr;
     folder.clear();
 }
 
@@ -381,19 +493,36 @@ const std::string& EvdevFolder()
     return folder;
 }
 
+std::string EvdevNode(int pad)
+{
+    Locked held;
+    if (pad < 0 || pad >= static_cast<int>(pads.size()) || pads[pad].node < 0)
+        return "";
+    return "/dev/input/event" + std::to_string(pads[pad].node);
+}
+
+std::string EvdevInputIdProperties(const PadProfile& profile)
+{
+    return InputIdProperties(profile);
+}
+
 bool EvdevAddPad(const PadProfile& profile, bool plugged, std::string& error)
 {
     Locked held;
     pads.emplace_back();
+    const int index = static_cast<int>(pads.size()) - 1;
     Pad& pad = pads.back();
     pad.profile = profile;
     for (const PadAxis& axis : profile.axes)
         pad.value[axis.code] = axis.rest;
+    pad.handler = UMOCKDEV_IOCTL_BASE(g_object_new(UMOCKDEV_TYPE_IOCTL_BASE, nullptr));
+    gpointer data = reinterpret_cast<gpointer>(static_cast<intptr_t>(index));
+    g_signal_connect(pad.handler, "client-connected", G_CALLBACK(OnClientConnected), data);
+    g_signal_connect(pad.handler, "handle-ioctl", G_CALLBACK(OnIoctl), data);
+    g_signal_connect(pad.handler, "handle-read", G_CALLBACK(OnRead), data);
+    if (plugged && testbed != nullptr)
+        return PlugNow(index, error);
     pad.plugged = plugged;
-    if (plugged && !folder.empty() && !MakeEntry(static_cast<int>(pads.size()) - 1)) {
-        error = "can't make " + EntryPath(static_cast<int>(pads.size()) - 1);
-        return false;
-    }
     return true;
 }
 
@@ -406,41 +535,82 @@ const PadProfile* EvdevPadProfile(int pad)
 void EvdevRefuse(int pad)
 {
     Locked held;
-    if (pad >= 0 && pad < static_cast<int>(pads.size()))
-        pads[pad].refused = true;
+    if (pad < 0 || pad >= static_cast<int>(pads.size()))
+        return;
+    pads[pad].refused = true;
+    if (pads[pad].plugged && testbed != nullptr)
+        ::chmod(NodeFile(pad).c_str(), 0);
+}
+
+bool EvdevAnyRefused()
+{
+    Locked held;
+    for (const Pad& pad : pads)
+        if (pad.refused)
+            return true;
+    return false;
+}
+
+bool EvdevDropFileOverride(std::string& error)
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) {
+        error = std::string("capget: ") + std::strerror(errno);
+        return false;
+    }
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        const unsigned mask = ~(1U << (cap % 32));
+        data[cap / 32].effective &= mask;
+        data[cap / 32].permitted &= mask;
+        data[cap / 32].inheritable &= mask;
+    }
+    if (syscall(SYS_capset, &header, data) != 0) {
+        error = std::string("capset: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool EvdevPlug(int pad)
 {
     Locked held;
-    if (pad < 0 || pad >= static_cast<int>(pads.size()) || pads[pad].plugged)
+    if (pad < 0 || pad >= static_cast<int>(pads.size()) || pads[pad].plugged || testbed == nullptr)
         return false;
     Pad& p = pads[pad];
-    p.plugged = true;
     std::memset(p.keyState, 0, sizeof p.keyState);
     for (const PadAxis& axis : p.profile.axes)
         p.value[axis.code] = axis.rest;
-    return MakeEntry(pad);
+    std::string error;
+    return PlugNow(pad, error);
 }
 
 bool EvdevUnplug(int pad)
 {
     Locked held;
     Pad* p = LivePad(pad);
-    if (p == nullptr)
+    if (p == nullptr || testbed == nullptr)
         return false;
     // Readers find the device gone (ENODEV) before they could read the key releases the kernel
     // queues at a disconnect, so none are sent.
     p->plugged = false;
     p->pending.clear();
-    p->grabber = -1;
-    for (int fd = 0; fd < MAX_FDS; ++fd) {
-        if (clientState[fd].load() == 0 || clients[fd].pad != pad)
-            continue;
-        clientState[fd].store(2);
-        ::shutdown(clients[fd].feed, SHUT_RDWR);
-    }
-    ::unlink(EntryPath(pad).c_str());
+    p->grabber = nullptr;
+    for (Client& c : clients)
+        if (c.pad == pad) {
+            c.gone = true;
+            c.queue.clear();
+        }
+    // "remove" child first, as the kernel sends them; then the devices and the node go.
+    const std::string parent = SysPath(PadInputPath(p->serial));
+    const std::string child = SysPath(PadEventPath(p->serial, p->node));
+    umockdev_testbed_uevent(testbed, child.c_str(), "remove");
+    umockdev_testbed_uevent(testbed, parent.c_str(), "remove");
+    GError* failure = nullptr;
+    if (!umockdev_testbed_detach_ioctl(testbed, EvdevNode(pad).c_str(), &failure))
+        g_clear_error(&failure);
+    umockdev_testbed_remove_device(testbed, child.c_str());
+    umockdev_testbed_remove_device(testbed, parent.c_str());
     return true;
 }
 
@@ -475,9 +645,17 @@ bool EvdevAbs(int pad, int code, int value)
     return true;
 }
 
+int EvdevClientCount()
+{
+    Locked held;
+    ForgetClosedClients();
+    return static_cast<int>(clients.size());
+}
+
 void EvdevFlush()
 {
     Locked held;
+    ForgetClosedClients();
     for (int pad = 0; pad < static_cast<int>(pads.size()); ++pad) {
         Pad& p = pads[pad];
         if (p.pending.empty())
@@ -486,102 +664,4 @@ void EvdevFlush()
         SendToClients(pad, p.pending);
         p.pending.clear();
     }
-}
-
-bool EvdevRedirect(const char* path, std::string& redirected)
-{
-    constexpr char PREFIX[] = "/dev/input";
-    constexpr std::size_t LENGTH = sizeof PREFIX - 1;
-    if (path == nullptr || std::strncmp(path, PREFIX, LENGTH) != 0 || (path[LENGTH] != '\0' && path[LENGTH] != '/'))
-        return false;
-    Locked held;
-    if (folder.empty())
-        return false;
-    redirected = folder + (path + LENGTH);
-    return true;
-}
-
-int EvdevEntryPad(const char* path)
-{
-    constexpr char PREFIX[] = "/dev/input/event";
-    constexpr std::size_t LENGTH = sizeof PREFIX - 1;
-    if (path == nullptr || std::strncmp(path, PREFIX, LENGTH) != 0 || path[LENGTH] < '0' || path[LENGTH] > '9')
-        return -1;
-    char* end = nullptr;
-    const long pad = std::strtol(path + LENGTH, &end, 10);
-    if (*end != '\0')
-        return -1;
-    Locked held;
-    if (folder.empty() || pad >= static_cast<long>(pads.size()) || !pads[pad].plugged)
-        return -1;
-    return static_cast<int>(pad);
-}
-
-int EvdevOpen(int pad, int flags)
-{
-    Locked held;
-    if (LivePad(pad) == nullptr)
-        return Fail(ENOENT);
-    // A refused pad's node is not readable by the user, as a pad is without the input group.
-    if (pads[pad].refused)
-        return Fail(EACCES);
-    int ends[2];
-    int type = SOCK_STREAM;
-    if ((flags & O_CLOEXEC) != 0)
-        type |= SOCK_CLOEXEC;
-    if (::socketpair(AF_UNIX, type, 0, ends) < 0)
-        return -1;
-    if (ends[0] >= MAX_FDS) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return Fail(EMFILE);
-    }
-    if ((flags & O_NONBLOCK) != 0)
-        ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-    clients[ends[0]] = Client{pad, ends[1], CLOCK_REALTIME};
-    clientState[ends[0]].store(1);
-    return ends[0];
-}
-
-bool EvdevIsClient(int fd)
-{
-    return fd >= 0 && fd < MAX_FDS && clientState[fd].load() != 0;
-}
-
-bool EvdevClientGone(int fd)
-{
-    return fd >= 0 && fd < MAX_FDS && clientState[fd].load() == 2;
-}
-
-int EvdevIoctl(int fd, unsigned long request, void* argument)
-{
-    Locked held;
-    if (clientState[fd].load() == 2)
-        return Fail(ENODEV);
-    return Ioctl(fd, pads[clients[fd].pad], request, argument);
-}
-
-void EvdevClose(int fd)
-{
-    Locked held;
-    if (!EvdevIsClient(fd))
-        return;
-    Pad& pad = pads[clients[fd].pad];
-    if (pad.grabber == fd)
-        pad.grabber = -1;
-    ::close(clients[fd].feed);
-    clients[fd] = Client{};
-    clientState[fd].store(0);
-}
-
-unsigned long EvdevDeviceNumber(int pad)
-{
-    return makedev(INPUT_MAJOR, EVDEV_MINOR_BASE + pad);
-}
-
-int EvdevClientPad(int fd)
-{
-    Locked held;
-    return EvdevIsClient(fd) ? clients[fd].pad : -1;
 }

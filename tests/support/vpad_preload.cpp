@@ -1,6 +1,6 @@
-// LD_PRELOAD library for the unchanged program: plugs scripted evdev pads in
-// before SDL enumerates joysticks (SDL's own Linux driver reads them, see
-// vpad_evdev.h), replays a frame timeline and live control commands, takes
+// LD_PRELOAD library for the unchanged program, loaded after umockdev's own:
+// plugs scripted evdev pads into a umockdev testbed before SDL enumerates
+// joysticks (SDL's own Linux driver reads them, see vpad_evdev.h), replays a frame timeline and live control commands, takes
 // snapshots and writes a timing trace. The interface is described in README.md
 // beside this file.
 #include <dlfcn.h>
@@ -400,11 +400,10 @@ void Setup()
     }
     if (const char* path = std::getenv("VPAD_CONTROL"))
         OpenControl(path);
-    // No udev daemon runs here, so only /dev/input's own change notifications can tell SDL2 of
-    // plugs and unplugs; SDL2 takes those with udev off.
-    setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 0);
+    // Without umockdev's preload there is no sandbox: a scenario with pads stops, one without runs
+    // on the real /dev (the few-descriptors case, where the sandbox's own would count).
     std::string error;
-    if (!EvdevStart(error))
+    if ((EvdevSandboxLoaded() || !scenario.pads.empty()) && !EvdevStart(error))
         Die(error);
     Trace("pads %lld evdev %s\n", NowNs(), EvdevFolder().c_str());
     std::atexit(FlushFiles);
@@ -442,6 +441,10 @@ void PlugPads()
             !RecordingFitsPad(recordings[timed.command.number], *EvdevPadProfile(timed.command.pad), error))
             Die(error);
     }
+    // Root opens a mode 000 node all the same unless it gives up overriding file modes.
+    std::string error;
+    if (EvdevAnyRefused() && !EvdevDropFileOverride(error))
+        Die(error);
 }
 
 }  // namespace

@@ -232,11 +232,11 @@ TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
         EXPECT_EQ(result.err.rfind("vpad: " + file, 0), 0U) << result.err;
         EXPECT_EQ(Lines(result.err).size(), 1U) << result.err;
     }
-    // The folder is made in one of the test's own, so the kit's removal of its scratch folder
-    // can't hide one the preload left.
+    // The pads' testbed is made in one of the test's own folders (TMPDIR), so the kit's removal
+    // of its scratch folder can't hide one the preload left.
     ScratchDir parent;
     scenario.padScript = {"pad 2 6 0 0 P", "at 2 quit"};
-    scenario.setEnv = {"VPAD_INPUT_PARENT=" + parent.path};
+    scenario.setEnv = {"TMPDIR=" + parent.path};
     result = RunScenario(scenario, ScenarioDriver::Dummy).result;
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     std::string folder;

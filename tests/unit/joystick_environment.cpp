@@ -1,4 +1,6 @@
-// Brings up SDL 1.2 once per test process, with the virtual pads attached first.
+// Brings up SDL 1.2 once per test process, with the kit's evdev pads plugged into a umockdev
+// testbed first (the test runs under umockdev's preload, as the program does), so SDL's own
+// Linux driver finds and reads them, on either SDL 1.2 library.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -8,7 +10,28 @@
 #include "joystick_interpose.h"
 #include "test_pads.h"
 #include "testkit.h"
-#include "vpad_sdl2.h"
+#include "vpad_evdev.h"
+#include "vpad_profile.h"
+
+bool SetPadButton(int pad, int button, int pressed)
+{
+    const PadProfile* profile = EvdevPadProfile(pad);
+    const int code = profile != nullptr ? PadButtonCode(*profile, button) : -1;
+    if (code < 0 || !EvdevKey(pad, code, pressed != 0 ? 1 : 0))
+        return false;
+    EvdevFlush();
+    return true;
+}
+
+bool SetPadAxis(int pad, int axis, int value)
+{
+    const PadProfile* profile = EvdevPadProfile(pad);
+    const int code = profile != nullptr ? PadAxisCode(*profile, axis) : -1;
+    if (code < 0 || !EvdevAbs(pad, code, value))
+        return false;
+    EvdevFlush();
+    return true;
+}
 
 std::string DescriptionOf(int index)
 {
@@ -23,16 +46,23 @@ struct JoystickEnvironment : testing::Environment {
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-        const char* error = "";
-        ASSERT_TRUE(Sdl2JoystickInit(error)) << error;
-        for (const VirtualPad& pad : testPads)
-            ASSERT_TRUE(Sdl2AttachPad(pad.axes, pad.buttons, pad.hats, pad.name, error)) << pad.name << ": " << error;
+        std::string error;
+        ASSERT_TRUE(EvdevStart(error)) << error;
+        for (const VirtualPad& pad : testPads) {
+            PadProfile profile;
+            ASSERT_TRUE(PlainPadProfile(pad.axes, pad.buttons, pad.hats, 0, pad.name, profile, error)) << error;
+            ASSERT_TRUE(EvdevAddPad(profile, true, error)) << pad.name << ": " << error;
+        }
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         ASSERT_NE(SDL_SetVideoMode(293, 196, 24, SDL_ANYFORMAT), nullptr) << SDL_GetError();
         SDL_JoystickEventState(SDL_ENABLE);
         stickCalls.balls.assign(testPadBalls, testPadBalls + testPadCount);
     }
-    void TearDown() override { SDL_Quit(); }
+    void TearDown() override
+    {
+        SDL_Quit();
+        EvdevStop();
+    }
 };
 
 testing::Environment* const environment = testing::AddGlobalTestEnvironment(new JoystickEnvironment);

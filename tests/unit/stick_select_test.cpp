@@ -13,7 +13,6 @@
 #include "stick_select.h"
 #include "test_pads.h"
 #include "testkit.h"
-#include "vpad_sdl2.h"
 
 namespace {
 
@@ -209,8 +208,8 @@ TEST_F(StickSelection, EventsOfTheNewStickReachThePadStateWithItsNumber)
     }
 
     // Joystick 0 is closed now, so its press must not arrive.
-    ASSERT_TRUE(Sdl2SetButton(0, 2, 1));
-    ASSERT_TRUE(Sdl2SetButton(1, 3, 1));
+    ASSERT_TRUE(SetPadButton(0, 2, 1));
+    ASSERT_TRUE(SetPadButton(1, 3, 1));
     ASSERT_TRUE(PollFor(SDL_JOYBUTTONDOWN, event, seen));
     EXPECT_EQ(event.jbutton.which, 1);
     EXPECT_EQ(event.jbutton.button, 3);
@@ -223,8 +222,21 @@ TEST_F(StickSelection, EventsOfTheNewStickReachThePadStateWithItsNumber)
     EXPECT_EQ(padState.button[3], 1);
 
     seen.clear();
-    ASSERT_TRUE(Sdl2SetAxis(1, 1, -20000));
+    ASSERT_TRUE(SetPadAxis(1, 1, -20000));
+    // SDL2's Linux driver precedes an axis's first change with an event at its old value: the
+    // change is the last axis motion.
     ASSERT_TRUE(PollFor(SDL_JOYAXISMOTION, event, seen));
+    for (int tries = 0; tries < 100; ++tries) {
+        for (const SDL_Event& other : seen)
+            if (other.type == SDL_JOYAXISMOTION)
+                event = other;
+        if (event.jaxis.value != 0)
+            break;
+        SDL_Delay(2);
+        SDL_Event more;
+        while (SDL_PollEvent(&more))
+            seen.push_back(more);
+    }
     EXPECT_EQ(event.jaxis.axis, 1);
     EXPECT_EQ(event.jaxis.value, -20000);
     EXPECT_EQ(CaptureStderr([&] { Dispatch(event, currentStick); }), "");
@@ -232,14 +244,14 @@ TEST_F(StickSelection, EventsOfTheNewStickReachThePadStateWithItsNumber)
     EXPECT_EQ(padState.direction[DIR_DOWN], 0);
 
     seen.clear();
-    ASSERT_TRUE(Sdl2SetButton(1, 3, 0));
+    ASSERT_TRUE(SetPadButton(1, 3, 0));
     ASSERT_TRUE(PollFor(SDL_JOYBUTTONUP, event, seen));
     EXPECT_EQ(event.jbutton.button, 3);
     EXPECT_EQ(CaptureStderr([&] { Dispatch(event, currentStick); }), "STICK1] Joy Button 3 up\n");
     EXPECT_EQ(padState.button[3], 0);
 
-    Sdl2SetButton(0, 2, 0);
-    Sdl2SetAxis(1, 1, 0);
+    SetPadButton(0, 2, 0);
+    SetPadAxis(1, 1, 0);
     while (SDL_PollEvent(&event)) {
     }
 }

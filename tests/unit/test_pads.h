@@ -2,8 +2,8 @@
 
 #include <string>
 
-// SDL2 virtual joysticks attached before SDL 1.2's SDL_Init, which enumerates them once;
-// device i becomes SDL 1.2 joystick i.
+// Evdev pads plugged in before SDL 1.2's SDL_Init, which enumerates them once; pad i becomes
+// SDL 1.2 joystick i (balls are the interposer's, see joystick_interpose.h).
 struct VirtualPad {
     const char* name;
     int axes;
@@ -19,6 +19,11 @@ constexpr VirtualPad testPads[] = {
 };
 constexpr int testPadCount = sizeof testPads / sizeof testPads[0];
 constexpr int testPadBalls[testPadCount] = {1, 0, 3};
+
+// A change on pad `pad`, sent at once (its button or axis as SDL numbers them); false when the
+// pad lacks it.
+bool SetPadButton(int pad, int button, int pressed);
+bool SetPadAxis(int pad, int axis, int value);
 
 // The five lines that opening pad `index` should write.
 std::string DescriptionOf(int index);

@@ -16,6 +16,9 @@ done
 
 # shellcheck source=tests/support/checks.sh
 . "$(dirname "$0")/../support/checks.sh"
+# shellcheck source=scripts/pad-preload.sh
+. "$(dirname "$0")/../../scripts/pad-preload.sh"
+preload=$(pad_preload "$preload") || exit 1
 make_scratch
 xvfb_pid='' bus_pid='' monitor_pid='' dunst_pid='' silent_pid=''
 cleanup() {

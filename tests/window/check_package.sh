@@ -35,6 +35,7 @@ make_scratch
 roots=
 cleanup() {
     for root in $roots; do
+        mountpoint -q "$root/dev/pts" 2>/dev/null && umount "$root/dev/pts"
         mountpoint -q "$root/proc" 2>/dev/null && umount "$root/proc"
     done
     remove_scratch
@@ -68,6 +69,9 @@ for name in $names; do
 done
 for name in $names; do
     mount -t proc proc "$work/$name/proc"
+    # The test kit's pads are umockdev nodes, each backed by a pseudo-terminal.
+    mkdir -p "$work/$name/dev/pts"
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$work/$name/dev/pts"
     roots="$roots $work/$name"
 done
 
@@ -169,6 +173,9 @@ if [ "$status" -eq 2 ] && ! grep -v -E '^pad-report-classic +SKIP|^[^ ]+ +PASS' 
     echo "autopkgtest: pad-report-classic skipped: this release has no classic SDL 1.2"
 elif [ "$status" -ne 0 ]; then
     tail -n 60 "$work/autopkgtest.log" >&2
+    for log in "$work"/autopkgtest/*-stderr; do
+        [ -s "$log" ] && { echo "== ${log##*/}:"; tail -n 20 "$log"; } >&2
+    done
     fail "autopkgtest failed with status $status"
 fi
 

@@ -9,6 +9,9 @@ program=$1 pictures=$2 preload=$3
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
 # shellcheck source=tests/support/checks.sh
 . "$(dirname "$0")/../support/checks.sh"
+# shellcheck source=scripts/pad-preload.sh
+. "$(dirname "$0")/../../scripts/pad-preload.sh"
+preload=$(pad_preload "$preload") || exit 1
 make_scratch
 xvfb_pid=
 cleanup() {
