@@ -10,6 +10,7 @@
 #include <umockdev.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -315,7 +316,7 @@ void ForgetClosedClients()
     }
 }
 
-void OnClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
+void OnClientConnected(UMockdevIoctlBase* /*handler*/, UMockdevIoctlClient* client, gpointer data)
 {
     Locked held;
     Client c;
@@ -327,7 +328,7 @@ void OnClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer
     g_object_ref(client);
 }
 
-gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer)
+gboolean OnIoctl(UMockdevIoctlBase* /*handler*/, UMockdevIoctlClient* client, gpointer /*data*/)
 {
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
@@ -373,10 +374,10 @@ gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer)
 }
 
 // The kernel's evdev_read, for a non-blocking reader: whole records only.
-gboolean OnRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer)
+gboolean OnRead(UMockdevIoctlBase* /*handler*/, UMockdevIoctlClient* client, gpointer /*data*/)
 {
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    const std::size_t count = static_cast<std::size_t>(arg->data_len);
+    const auto count = static_cast<std::size_t>(arg->data_len);
     std::vector<input_event> out;
     int error = 0;
     {
@@ -516,7 +517,8 @@ bool EvdevAddPad(const PadProfile& profile, bool plugged, std::string& error)
     for (const PadAxis& axis : profile.axes)
         pad.value[axis.code] = axis.rest;
     pad.handler = UMOCKDEV_IOCTL_BASE(g_object_new(UMOCKDEV_TYPE_IOCTL_BASE, nullptr));
-    gpointer data = reinterpret_cast<gpointer>(static_cast<intptr_t>(index));
+    // GLib hands the pad's index back as the callbacks' user data.
+    auto data = reinterpret_cast<gpointer>(static_cast<intptr_t>(index));  // NOLINT(performance-no-int-to-ptr)
     g_signal_connect(pad.handler, "client-connected", G_CALLBACK(OnClientConnected), data);
     g_signal_connect(pad.handler, "handle-ioctl", G_CALLBACK(OnIoctl), data);
     g_signal_connect(pad.handler, "handle-read", G_CALLBACK(OnRead), data);
@@ -545,10 +547,7 @@ void EvdevRefuse(int pad)
 bool EvdevAnyRefused()
 {
     Locked held;
-    for (const Pad& pad : pads)
-        if (pad.refused)
-            return true;
-    return false;
+    return std::any_of(pads.begin(), pads.end(), [](const Pad& pad) { return pad.refused; });
 }
 
 bool EvdevDropFileOverride(std::string& error)

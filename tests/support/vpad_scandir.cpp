@@ -24,7 +24,7 @@ int List(const char* path, Entry*** list, int (*filter)(const Entry*), int (*com
             continue;
         if (count == room) {
             room = room == 0 ? 16 : room * 2;
-            auto* grown = static_cast<Entry**>(std::realloc(entries, room * sizeof *entries));
+            auto* grown = static_cast<Entry**>(std::realloc(entries, room * sizeof *entries));  // NOLINT(bugprone-sizeof-expression): entries of pointers
             if (grown == nullptr)
                 break;
             entries = grown;
@@ -37,7 +37,8 @@ int List(const char* path, Entry*** list, int (*filter)(const Entry*), int (*com
     }
     closedir(folder);
     if (compare != nullptr && count > 1)
-        std::qsort(entries, count, sizeof *entries, reinterpret_cast<int (*)(const void*, const void*)>(compare));
+        std::qsort(entries, count, sizeof *entries,  // NOLINT(bugprone-sizeof-expression): entries of pointers
+                   reinterpret_cast<int (*)(const void*, const void*)>(compare));
     *list = entries;
     return static_cast<int>(count);
 }

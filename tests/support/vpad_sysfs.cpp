@@ -38,7 +38,7 @@ std::string Escaped(const std::string& text)
     std::string out;
     char code[8];
     for (char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
+        const auto byte = static_cast<unsigned char>(c);
         if (c == '\\') {
             out += "\\\\";
         } else if (byte < 0x20 || byte >= 0x7f) {
@@ -123,7 +123,11 @@ std::string InputIdProperties(const PadProfile& profile)
     const bool joystickControls = AnyInRange(key, BTN_JOYSTICK, BTN_DIGI) ||
                                   AnyInRange(key, BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY40 + 1) ||
                                   AnyInRange(abs, ABS_RX, ABS_PRESSURE);
-    bool tablet = false, touchpad = false, mouse = false, touchscreen = false, joystick = false;
+    bool tablet = false;
+    bool touchpad = false;
+    bool mouse = false;
+    bool touchscreen = false;
+    bool joystick = false;
     if (absCoordinates) {
         if (stylus || pen)
             tablet = true;
