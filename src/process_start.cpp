@@ -56,8 +56,8 @@ bool SessionBusFound()
     char path[PATH_MAX];
     const int length = std::snprintf(path, sizeof path, "%s/bus", runtimeDir);
     struct stat bus;
-    return length >= 0 && length < static_cast<int>(sizeof path) && lstat(path, &bus) == 0 &&
-           bus.st_uid == getuid() && S_ISSOCK(bus.st_mode);
+    return length >= 0 && length < static_cast<int>(sizeof path) && lstat(path, &bus) == 0 && bus.st_uid == getuid() &&
+           S_ISSOCK(bus.st_mode);
 }
 
 }  // namespace

@@ -36,22 +36,22 @@ enum class Sink { Unknown, Plain, Stream, Socket, Message };
 
 struct ReportState {
     Sink sink;
-    int fd;                             // where the report goes: REPORT_FD or a private description of it
+    int fd;  // where the report goes: REPORT_FD or a private description of it
     std::size_t chunk;
-    std::size_t messageMost;            // a Message sink's largest message that it took or may take
-    bool gone;                          // the reader left, or the stream failed: drop everything
-    bool lost;                          // lines were lost to a write error or to the exit budget
-    char partial[REPORT_LINE_MAX];      // the rest of a line the reader took only part of
+    std::size_t messageMost;        // a Message sink's largest message that it took or may take
+    bool gone;                      // the reader left, or the stream failed: drop everything
+    bool lost;                      // lines were lost to a write error or to the exit budget
+    char partial[REPORT_LINE_MAX];  // the rest of a line the reader took only part of
     std::size_t partialLength;
     std::size_t partialStart;
-    unsigned long dropped;              // lines dropped since the last notice
-    std::size_t head;                   // first waiting byte in the ring, always at a line start
+    unsigned long dropped;  // lines dropped since the last notice
+    std::size_t head;       // first waiting byte in the ring, always at a line start
     std::size_t used;
 };
 
 ReportState state = {};
 char ring[REPORT_BUFFER_BYTES];
-char message[REPORT_LINE_MAX];          // a Message sink's lines, gathered for one send
+char message[REPORT_LINE_MAX];  // a Message sink's lines, gathered for one send
 
 // A pipe or terminal opened anew through /proc is an open file description of the program's
 // own: it can be non-blocking without touching the one it shares with the shell. A blocking
@@ -249,8 +249,8 @@ bool SendWaitingLines(int timeoutMs)
 bool DrainStep(int timeoutMs)
 {
     if (state.partialLength > state.partialStart) {
-        const std::size_t written =
-            WriteNow(state.partial + state.partialStart, state.partialLength - state.partialStart, timeoutMs);
+        const std::size_t written = WriteNow(state.partial + state.partialStart,
+                                             state.partialLength - state.partialStart, timeoutMs);
         state.partialStart += written;
         return written != 0;
     }

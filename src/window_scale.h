@@ -11,14 +11,14 @@ constexpr int X_DPI_AT_SCALE_1 = 96;
 
 // What the decision rests on; each string is the variable's value, null when unset.
 struct ScaleSignals {
-    bool compat = false;                    // SDL 1.2 is sdl12-compat
-    const char* userScaling = nullptr;      // SDL12COMPAT_WINDOW_SCALING
-    const char* userMethod = nullptr;       // SDL12COMPAT_SCALE_METHOD
-    const char* videoDriver = nullptr;      // SDL_VIDEODRIVER
-    const char* display = nullptr;          // DISPLAY
-    const char* waylandDisplay = nullptr;   // WAYLAND_DISPLAY
-    const char* gdkScale = nullptr;         // GDK_SCALE
-    const char* qtScaleFactor = nullptr;    // QT_SCALE_FACTOR
+    bool compat = false;                   // SDL 1.2 is sdl12-compat
+    const char* userScaling = nullptr;     // SDL12COMPAT_WINDOW_SCALING
+    const char* userMethod = nullptr;      // SDL12COMPAT_SCALE_METHOD
+    const char* videoDriver = nullptr;     // SDL_VIDEODRIVER
+    const char* display = nullptr;         // DISPLAY
+    const char* waylandDisplay = nullptr;  // WAYLAND_DISPLAY
+    const char* gdkScale = nullptr;        // GDK_SCALE
+    const char* qtScaleFactor = nullptr;   // QT_SCALE_FACTOR
 };
 
 // Returned by ScaleFromEnvironment when only the X resources can tell.

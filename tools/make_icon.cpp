@@ -120,7 +120,8 @@ bool MakeIcon(const RgbaPicture& source, const Box& box, int size, RgbaPicture& 
     icon = MakePicture(size, size, 0, 0, 0, 0);
     const int stride = size * 4;
     const std::uint8_t* from = &source.pixels[(static_cast<std::size_t>(box.top) * source.width + box.left) * 4];
-    std::uint8_t* to = &icon.pixels[static_cast<std::size_t>((size - height) / 2) * stride + static_cast<std::size_t>((size - width) / 2) * 4];
+    std::uint8_t* to = &icon.pixels[static_cast<std::size_t>((size - height) / 2) * stride +
+                                    static_cast<std::size_t>((size - width) / 2) * 4];
     if (stbir_resize_uint8_generic(from, boxWidth, boxHeight, source.width * 4, to, width, height, stride, 4, 3, 0,
                                    STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_LINEAR, nullptr) == 0)
         return false;

@@ -20,7 +20,10 @@ Canvas Enlarge(const Canvas& canvas, int factor)
     return big;
 }
 
-bool IsKey(Colour c) { return c.r == 255 && c.g == 0 && c.b == 255; }
+bool IsKey(Colour c)
+{
+    return c.r == 255 && c.g == 0 && c.b == 255;
+}
 
 // Copies a keyed source area onto the target at (left, top), clipped to the target.
 void Overlay(Canvas& target, const Canvas& source, int srcX, int srcY, int left, int top)
@@ -76,8 +79,7 @@ int main(int argc, char** argv)
         const Canvas view = Composite(pad, arrows, bullseye);
         ok = Write(argv[3], "pad-3x.png", Enlarge(pad, PREVIEW_SCALE)) &&
              Write(argv[3], "arrowed-8x.png", Enlarge(arrows, 8)) &&
-             Write(argv[3], "bullseye-8x.png", Enlarge(bullseye, 8)) &&
-             Write(argv[3], "composite.png", view) &&
+             Write(argv[3], "bullseye-8x.png", Enlarge(bullseye, 8)) && Write(argv[3], "composite.png", view) &&
              Write(argv[3], "composite-3x.png", Enlarge(view, PREVIEW_SCALE));
     }
     return ok ? 0 : 1;

@@ -21,8 +21,7 @@ struct Sample {
 
 // Paints one cell of the canvas: a pixel is drawn when most of its samples are
 // inside, in the mean colour of those samples.
-template <typename Shade>
-void PaintCell(Canvas& canvas, int left, int top, Shade shade)
+template <typename Shade> void PaintCell(Canvas& canvas, int left, int top, Shade shade)
 {
     for (int y = 0; y < MARKER_CELL; ++y)
         for (int x = 0; x < MARKER_CELL; ++x) {
@@ -46,13 +45,8 @@ void PaintCell(Canvas& canvas, int left, int top, Shade shade)
 double UpArrowDistance(Point p)
 {
     static const std::vector<Point> outline = {
-        {CELL_CENTRE, 1.3},
-        {CELL_CENTRE + 10.6, 12.0},
-        {CELL_CENTRE + 4.8, 12.0},
-        {CELL_CENTRE + 4.8, 22.6},
-        {CELL_CENTRE - 4.8, 22.6},
-        {CELL_CENTRE - 4.8, 12.0},
-        {CELL_CENTRE - 10.6, 12.0},
+        {CELL_CENTRE, 1.3},        {CELL_CENTRE + 10.6, 12.0}, {CELL_CENTRE + 4.8, 12.0},  {CELL_CENTRE + 4.8, 22.6},
+        {CELL_CENTRE - 4.8, 22.6}, {CELL_CENTRE - 4.8, 12.0},  {CELL_CENTRE - 10.6, 12.0},
     };
     return PolygonDistance(p, outline);
 }

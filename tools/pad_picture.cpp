@@ -15,8 +15,14 @@ constexpr Point RIGHT_STICK = {183, 93};
 
 constexpr Point LIGHT_DIRECTION = {-0.45, -0.89};
 
-Point SpotCentre(int x, int y) { return {x + 0.5, y + 0.5}; }
-double Mirror(double x) { return PAD_WIDTH - x; }
+Point SpotCentre(int x, int y)
+{
+    return {x + 0.5, y + 0.5};
+}
+double Mirror(double x)
+{
+    return PAD_WIDTH - x;
+}
 
 double BodyDistance(Point p)
 {
@@ -35,16 +41,15 @@ double ShoulderDistance(Point p, double centreX)
 
 double DpadDistance(Point p, double grow)
 {
-    const double vertical =
-        RoundBoxDistance(p, DPAD_CENTRE, {DPAD_ARM_HALF_WIDTH + grow, DPAD_ARM_HALF_LENGTH_Y + grow}, 3 + grow);
-    const double horizontal =
-        RoundBoxDistance(p, DPAD_CENTRE, {DPAD_ARM_HALF_LENGTH_X + grow, DPAD_ARM_HALF_WIDTH + grow}, 3 + grow);
+    const double vertical = RoundBoxDistance(p, DPAD_CENTRE,
+                                             {DPAD_ARM_HALF_WIDTH + grow, DPAD_ARM_HALF_LENGTH_Y + grow}, 3 + grow);
+    const double horizontal = RoundBoxDistance(p, DPAD_CENTRE,
+                                               {DPAD_ARM_HALF_LENGTH_X + grow, DPAD_ARM_HALF_WIDTH + grow}, 3 + grow);
     return SmoothUnion(vertical, horizontal, 2);
 }
 
 // How much an edge of a shape faces the light, from the slope of its distance field.
-template <typename Distance>
-double EdgeLight(Distance distance, Point p)
+template <typename Distance> double EdgeLight(Distance distance, Point p)
 {
     const double dx = distance({p.x + 0.5, p.y}) - distance({p.x - 0.5, p.y});
     const double dy = distance({p.x, p.y + 0.5}) - distance({p.x, p.y - 0.5});
@@ -88,8 +93,8 @@ void DrawBackground(Canvas& canvas)
             const double dx = (x + 0.5 - PAD_WIDTH / 2.0) / PAD_WIDTH;
             const double dy = (y + 0.5 - PAD_HEIGHT * 0.45) / PAD_HEIGHT;
             const double glow = Clamp01(1 - 2.2 * std::sqrt(dx * dx + dy * dy));
-            canvas.pixels[static_cast<std::size_t>(y) * canvas.width + x] =
-                Mix(Colour{24, 28, 36}, Colour{58, 66, 82}, glow);
+            canvas.pixels[static_cast<std::size_t>(y) * canvas.width + x] = Mix(Colour{24, 28, 36}, Colour{58, 66, 82},
+                                                                                glow);
         }
 }
 
@@ -118,8 +123,7 @@ void DrawBody(Canvas& canvas)
 }
 
 // A recess the part sits in: darker than the body, shaded on the side away from the light.
-template <typename Distance>
-void DrawSocket(Canvas& canvas, Distance distance)
+template <typename Distance> void DrawSocket(Canvas& canvas, Distance distance)
 {
     Blend(canvas, [&](Point p, Colour, double& alpha) {
         const double d = distance(p);
@@ -132,8 +136,9 @@ void DrawSocket(Canvas& canvas, Distance distance)
 void DrawDpad(Canvas& canvas)
 {
     DrawSocket(canvas, [](Point p) { return DpadDistance(p, 2.5); });
-    DrawRaised(canvas, [](Point p) { return DpadDistance(p, 0); }, Colour{86, 91, 102}, Colour{40, 43, 49},
-               DPAD_CENTRE.y - DPAD_ARM_HALF_LENGTH_Y, DPAD_CENTRE.y + DPAD_ARM_HALF_LENGTH_Y, 3);
+    DrawRaised(
+        canvas, [](Point p) { return DpadDistance(p, 0); }, Colour{86, 91, 102}, Colour{40, 43, 49},
+        DPAD_CENTRE.y - DPAD_ARM_HALF_LENGTH_Y, DPAD_CENTRE.y + DPAD_ARM_HALF_LENGTH_Y, 3);
 
     // A shallow dimple in the middle and a small engraved triangle on each arm.
     Blend(canvas, [](Point p, Colour, double& alpha) {
@@ -163,10 +168,14 @@ void DrawDpad(Canvas& canvas)
 Colour ButtonColour(int button)
 {
     switch (button) {
-    case 0: return {58, 168, 92};
-    case 1: return {214, 62, 56};
-    case 2: return {52, 118, 214};
-    default: return {232, 188, 44};
+    case 0:
+        return {58, 168, 92};
+    case 1:
+        return {214, 62, 56};
+    case 2:
+        return {52, 118, 214};
+    default:
+        return {232, 188, 44};
     }
 }
 
@@ -183,7 +192,8 @@ void DrawDome(Canvas& canvas, Point centre, double radius, const Colour& base)
         const double nz = std::sqrt(std::max(0.0, 1 - nx * nx - ny * ny));
         const double diffuse = std::max(0.0, -0.40 * nx - 0.55 * ny + 0.73 * nz);
         Colour face = Scale(base, 0.55 + 0.5 * diffuse);
-        const double spot = 1 - SmoothStep(0, radius * 0.45, CircleDistance(p, {centre.x - radius * 0.35, centre.y - radius * 0.4}, 0));
+        const double spot = 1 - SmoothStep(0, radius * 0.45,
+                                           CircleDistance(p, {centre.x - radius * 0.35, centre.y - radius * 0.4}, 0));
         face = Mix(face, Colour{255, 255, 255}, 0.45 * spot);
         return Mix(face, Scale(base, 0.3), SmoothStep(-1.6, -0.3, d));
     });
@@ -202,8 +212,9 @@ void DrawFaceButtons(Canvas& canvas)
 void DrawStick(Canvas& canvas, Point centre)
 {
     DrawSocket(canvas, [&](Point p) { return CircleDistance(p, centre, 19); });
-    DrawRaised(canvas, [&](Point p) { return CircleDistance(p, centre, 15); }, Colour{78, 83, 93},
-               Colour{36, 38, 43}, centre.y - 15, centre.y + 15, 4);
+    DrawRaised(
+        canvas, [&](Point p) { return CircleDistance(p, centre, 15); }, Colour{78, 83, 93}, Colour{36, 38, 43},
+        centre.y - 15, centre.y + 15, 4);
     // The dished top: shaded the other way round from the rim, with a lit lower lip.
     Blend(canvas, [&](Point p, Colour, double& alpha) {
         const double d = CircleDistance(p, centre, 10.5);
@@ -231,13 +242,21 @@ void DrawStick(Canvas& canvas, Point centre)
 void DrawMiddleButtons(Canvas& canvas)
 {
     for (double x : {128.0, Mirror(128)})
-        DrawRaised(canvas, [&](Point p) { return RoundBoxDistance(p, {x, 46}, {7, 3}, 3); }, Colour{120, 126, 138},
-                   Colour{70, 74, 84}, 43, 49, 1.5);
+        DrawRaised(
+            canvas,
+            [&](Point p) {
+                return RoundBoxDistance(p, {x, 46}, {7, 3}, 3);
+            },
+            Colour{120, 126, 138}, Colour{70, 74, 84}, 43, 49, 1.5);
     DrawSocket(canvas, [](Point p) { return CircleDistance(p, {PAD_WIDTH / 2.0, 72}, 9.5); });
     DrawDome(canvas, {PAD_WIDTH / 2.0, 72}, 7, Colour{86, 92, 104});
     // A thin light bar along the top, the way modern pads show their player slot.
-    DrawRaised(canvas, [](Point p) { return RoundBoxDistance(p, {PAD_WIDTH / 2.0, 24}, {18, 1.5}, 1.5); },
-               Colour{150, 220, 255}, Colour{90, 170, 230}, 22, 26, 0.5);
+    DrawRaised(
+        canvas,
+        [](Point p) {
+            return RoundBoxDistance(p, {PAD_WIDTH / 2.0, 24}, {18, 1.5}, 1.5);
+        },
+        Colour{150, 220, 255}, Colour{90, 170, 230}, 22, 26, 0.5);
 }
 
 void DrawLabels(Canvas& canvas)

@@ -85,8 +85,8 @@ std::string DescribeDiff(const RgbaPicture& expected, const RgbaPicture& actual,
              << expected.height;
     } else if (diff.count > 0) {
         text << diff.count << " pixels differ within x " << diff.left << ".." << diff.right << ", y " << diff.top
-             << ".." << diff.bottom << "; first at (" << diff.firstX << ", " << diff.firstY << "): "
-             << ColourAt(actual, diff.firstX, diff.firstY) << " instead of "
+             << ".." << diff.bottom << "; first at (" << diff.firstX << ", " << diff.firstY
+             << "): " << ColourAt(actual, diff.firstX, diff.firstY) << " instead of "
              << ColourAt(expected, diff.firstX, diff.firstY);
     }
     return text.str();

@@ -11,8 +11,14 @@ struct Rgb {
     std::uint8_t b = 0;
 };
 
-inline bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-inline bool operator!=(Rgb a, Rgb b) { return !(a == b); }
+inline bool operator==(Rgb a, Rgb b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+inline bool operator!=(Rgb a, Rgb b)
+{
+    return !(a == b);
+}
 std::ostream& operator<<(std::ostream& out, Rgb c);
 
 // The colour the program keys out of its pictures.
@@ -25,18 +31,17 @@ struct RgbaPicture {
     std::vector<std::uint8_t> pixels;
 };
 
-RgbaPicture MakePicture(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                        std::uint8_t a = 255);
+RgbaPicture MakePicture(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255);
 Rgb ColourAt(const RgbaPicture& picture, int x, int y);
-void SetColour(RgbaPicture& picture, int x, int y, Rgb colour);   // alpha stays
+void SetColour(RgbaPicture& picture, int x, int y, Rgb colour);  // alpha stays
 
 // Where two pictures differ in colour; alpha is not compared.
 struct PictureDiff {
     bool sizeDiffers = false;
-    long count = 0;    // -1 when the sizes differ
-    int firstX = -1;   // the first differing pixel, row by row
+    long count = 0;   // -1 when the sizes differ
+    int firstX = -1;  // the first differing pixel, row by row
     int firstY = -1;
-    int left = 0;      // the box holding every differing pixel, edges included
+    int left = 0;  // the box holding every differing pixel, edges included
     int top = 0;
     int right = -1;
     int bottom = -1;

@@ -16,7 +16,10 @@ std::uint8_t ToByte(double v)
     return static_cast<std::uint8_t>(std::lround(std::min(255.0, std::max(0.0, v))));
 }
 
-double Length(Point p) { return std::sqrt(p.x * p.x + p.y * p.y); }
+double Length(Point p)
+{
+    return std::sqrt(p.x * p.x + p.y * p.y);
+}
 
 }  // namespace
 
@@ -33,8 +36,7 @@ RgbaPicture ToPicture(const Canvas& canvas)
 
 Colour Mix(Colour from, Colour to, double amount)
 {
-    return {from.r + (to.r - from.r) * amount, from.g + (to.g - from.g) * amount,
-            from.b + (to.b - from.b) * amount};
+    return {from.r + (to.r - from.r) * amount, from.g + (to.g - from.g) * amount, from.b + (to.b - from.b) * amount};
 }
 
 Colour Scale(Colour colour, double factor)

@@ -33,14 +33,20 @@ RgbaPicture ToPicture(const Canvas& canvas);
 Colour Mix(Colour from, Colour to, double amount);
 Colour Scale(Colour colour, double factor);
 
-inline double Clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
+inline double Clamp01(double v)
+{
+    return std::min(1.0, std::max(0.0, v));
+}
 inline double SmoothStep(double edge0, double edge1, double v)
 {
     const double t = Clamp01((v - edge0) / (edge1 - edge0));
     return t * t * (3 - 2 * t);
 }
 // Antialiased coverage of a shape from its signed distance at a pixel centre.
-inline double Coverage(double distance) { return Clamp01(0.5 - distance); }
+inline double Coverage(double distance)
+{
+    return Clamp01(0.5 - distance);
+}
 
 // Signed distances in pixels: negative inside.
 double CircleDistance(Point p, Point centre, double radius);
@@ -51,8 +57,7 @@ double SmoothUnion(double a, double b, double k);
 double SmoothSubtract(double from, double cut, double k);
 
 // Calls paint(pixelCentre) for every pixel and blends the colour it returns by its alpha.
-template <typename Paint>
-void Blend(Canvas& canvas, Paint paint)
+template <typename Paint> void Blend(Canvas& canvas, Paint paint)
 {
     for (int y = 0; y < canvas.height; ++y)
         for (int x = 0; x < canvas.width; ++x) {

@@ -12,7 +12,7 @@
 struct PngImage {
     int width = 0;
     int height = 0;
-    int depth = 8;         // 8 or 16 (palette: 8)
+    int depth = 8;  // 8 or 16 (palette: 8)
     int colourType = 2;
     std::vector<Rgb> palette;
     std::vector<std::uint8_t> samples;

@@ -30,7 +30,8 @@ bool SurfacePicture(SDL_Surface* surface, RgbaPicture& picture)
     picture = MakePicture(converted->w, converted->h, 0, 0, 0);
     const std::size_t rowBytes = static_cast<std::size_t>(converted->w) * 4;
     for (int y = 0; y < converted->h; ++y)
-        std::memcpy(&picture.pixels[y * rowBytes], static_cast<const Uint8*>(converted->pixels) + static_cast<std::ptrdiff_t>(y) * converted->pitch,
+        std::memcpy(&picture.pixels[y * rowBytes],
+                    static_cast<const Uint8*>(converted->pixels) + static_cast<std::ptrdiff_t>(y) * converted->pitch,
                     rowBytes);
     SDL_UnlockSurface(converted);
     SDL_FreeSurface(converted);

@@ -23,7 +23,8 @@ std::string At(int frame, const std::string& command)
 
 std::string Xbox0()
 {
-    return OpenedLines(0, HasQuirk(Quirk::TidiesPadNames) ? "Xbox 360 Controller" : "Microsoft X-Box 360 pad", 6, 11, 0);
+    return OpenedLines(0, HasQuirk(Quirk::TidiesPadNames) ? "Xbox 360 Controller" : "Microsoft X-Box 360 pad", 6, 11,
+                       0);
 }
 
 std::string Generic1()
@@ -76,7 +77,7 @@ long CpuTicks(pid_t pid)
     std::string field;
     long utime = -1;
     long stime = -1;
-    for (int n = 3; fields >> field; ++n) {   // field 3 is the state
+    for (int n = 3; fields >> field; ++n) {  // field 3 is the state
         if (n == 14)
             utime = std::stol(field);
         if (n == 15) {
@@ -122,14 +123,17 @@ TEST(DriverUnplug, NoSpinNoHangWhileUnplugged)
 {
     constexpr double MARGIN = 0.05;   // of one core, for scheduling noise
     double shares[3] = {-1, -1, -1};  // plugged, unplugged, after its digit
-    Scenario scenario = DriverRun("unplugged-no-spin", "profile xbox360",
-                                  // Its digit: nothing open where a gone pad can't be opened, else the dead pad.
-                                  CountLine(1) + Xbox0() +
-                                      (HasQuirk(Quirk::OpensUnpluggedPads) ? Xbox0() : FailureLine(0) + FailureLine(0)));
+    Scenario scenario = DriverRun(
+        "unplugged-no-spin", "profile xbox360",
+        // Its digit: nothing open where a gone pad can't be opened, else the dead pad.
+        CountLine(1) + Xbox0() + (HasQuirk(Quirk::OpensUnpluggedPads) ? Xbox0() : FailureLine(0) + FailureLine(0)));
     scenario.timeoutSeconds = 60;
-    scenario.steps = {{"wait", "Number of Balls: 0"}, {"call", "plugged", MeasureCpu(shares[0])},
-                      {"send", "unplug 0"},           {"call", "unplugged", MeasureCpu(shares[1])},
-                      {"keys", "0"},                  {"call", "after its digit", MeasureCpu(shares[2])},
+    scenario.steps = {{"wait", "Number of Balls: 0"},
+                      {"call", "plugged", MeasureCpu(shares[0])},
+                      {"send", "unplug 0"},
+                      {"call", "unplugged", MeasureCpu(shares[1])},
+                      {"keys", "0"},
+                      {"call", "after its digit", MeasureCpu(shares[2])},
                       {"close", ""}};
     EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
     std::printf("CPU, share of one core: plugged %.3f, unplugged %.3f, after its digit %.3f\n", shares[0], shares[1],
@@ -165,7 +169,10 @@ struct BesideCase {
 
 const BesideCase BESIDE_CASES[] = {
     {"dualshock3", {"dualshock3-motion", nullptr}, "Sony PLAYSTATION(R)3 Controller", 17},
-    {"dualshock4", {"dualshock4-touchpad", "dualshock4-motion"}, "Sony Interactive Entertainment Wireless Controller", 13},
+    {"dualshock4",
+     {"dualshock4-touchpad", "dualshock4-motion"},
+     "Sony Interactive Entertainment Wireless Controller",
+     13},
     {"dualsense", {"dualsense-touchpad", "dualsense-motion"}, "Sony Interactive Entertainment Wireless Controller", 13},
 };
 
@@ -177,7 +184,8 @@ TEST(DriverCount, TouchpadAndMotionSensorsAreNoJoysticks)
         std::string script = std::string("profile ") + c.beside[0] + "\nprofile " + c.pad + "\n";
         if (c.beside[1] != nullptr)
             script += std::string("profile ") + c.beside[1] + "\n";
-        const Scenario scenario = DriverRun(std::string(c.pad) + "-beside-devices", script + At(5, "key 49") + At(9, "quit"),
+        const Scenario scenario = DriverRun(std::string(c.pad) + "-beside-devices",
+                                            script + At(5, "key 49") + At(9, "quit"),
                                             CountLine(1) + pad + FailureLine(1) + pad);
         EXPECT_EQ(FailureText(RunScenario(scenario, ScenarioDriver::Dummy)), "");
     }
@@ -188,10 +196,10 @@ TEST(DriverCount, TouchpadAndMotionSensorsAreNoJoysticks)
 struct RestCase {
     const char* name;
     const char* profile;
-    std::string moves;         // pad 0's moves; the look is at frame 10
-    const char* setting;       // SDL_LINUX_JOYSTICK_DEADZONES, or nullptr
+    std::string moves;    // pad 0's moves; the look is at frame 10
+    const char* setting;  // SDL_LINUX_JOYSTICK_DEADZONES, or nullptr
     const char* marks;
-    const char* marksWhereFlatOnlyWhenAsked;   // nullptr: the same
+    const char* marksWhereFlatOnlyWhenAsked;  // nullptr: the same
 };
 
 const RestCase REST_CASES[] = {
@@ -258,8 +266,8 @@ TEST(DriverAxisValues, Range255WithAndWithoutTheFlat)
     for (const char* deadzones : {"1", "0"}) {
         SCOPED_TRACE(std::string("SDL_LINUX_JOYSTICK_DEADZONES=") + deadzones);
         Scenario scenario = DriverRun("axis-probe",
-                                      "profile generic-usb\n" + At(4, "evabs 0 ABS_X 142") + At(6, "evabs 0 ABS_X 160") +
-                                          At(8, "evabs 0 ABS_X 128") + At(10, "quit"),
+                                      "profile generic-usb\n" + At(4, "evabs 0 ABS_X 142") +
+                                          At(6, "evabs 0 ABS_X 160") + At(8, "evabs 0 ABS_X 128") + At(10, "quit"),
                                       "");
         scenario.executable = AXIS_PROBE;
         // The probe has no focus under the dummy driver, and SDL2 drops focusless moves unless told.

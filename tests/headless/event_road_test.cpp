@@ -77,8 +77,8 @@ TEST(EventRoad, PressRedrawsOnlyItsButtonsBox)
 // written and drawn, before the program ends.
 TEST(EventRoad, PressQueuedBehindQuitIsStillHandled)
 {
-    Scenario scenario = PadZeroRun("press_behind_quit", "Late Pad", {"pad 2 6 0 0 Late Pad", "at 3 quit", "at 3 button 0 1 1"},
-                                   ButtonLine(0, 1, true));
+    Scenario scenario = PadZeroRun("press_behind_quit", "Late Pad",
+                                   {"pad 2 6 0 0 Late Pad", "at 3 quit", "at 3 button 0 1 1"}, ButtonLine(0, 1, true));
     scenario.timedLooks = {{3, "b1"}};
     const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
@@ -92,7 +92,8 @@ TEST(EventRoad, EachFramePushesTheTenBoxesClippedToTheWindow)
 {
     const std::string TEN_BOXES = TenBoxes();
     const Scenario scenario = PadZeroRun(
-        "ten_boxes", "Box Pad", {"pad 2 6 0 0 Box Pad", "at 2 button 0 4 1", "at 3 axis 0 0 -32768", "at 5 button 0 4 0", "at 6 quit"},
+        "ten_boxes", "Box Pad",
+        {"pad 2 6 0 0 Box Pad", "at 2 button 0 4 1", "at 3 axis 0 0 -32768", "at 5 button 0 4 0", "at 6 quit"},
         ButtonLine(0, 4, true) + ButtonLine(0, 4, false));
     const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
@@ -120,8 +121,9 @@ TEST(EventRoad, InputsWithoutMeaningChangeNothing)
 {
     Scenario scenario;
     scenario.name = "meaningless_inputs";
-    scenario.padScript = {"pad 4 6 1 0 Quiet Pad", "at 2 hat 0 0 1",  "at 3 axis 0 2 -32768", "at 3 axis 0 3 32767",
-                          "at 4 hat 0 0 6",        "at 4 key 97",     "at 8 quit"};
+    scenario.padScript = {
+        "pad 4 6 1 0 Quiet Pad", "at 2 hat 0 0 1", "at 3 axis 0 2 -32768", "at 3 axis 0 3 32767", "at 4 hat 0 0 6",
+        "at 4 key 97",           "at 8 quit"};
     scenario.timedLooks = {{5, "bare"}};
     scenario.transcript = Lines(CountLine(1) + OpenedLines(0, "Quiet Pad", 4, 6, 0));
     const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);

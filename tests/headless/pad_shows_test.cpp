@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int FIRST_FRAME = 4;   // the window is up and the pad open by then
+constexpr int FIRST_FRAME = 4;  // the window is up and the pad open by then
 constexpr int BULLSEYES = 6;
 
 struct ShownRow {
@@ -146,7 +146,7 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const Pa
     scenario.timeoutSeconds = 20;
     // The report is read line by line below.
     scenario.checkEnd = false;
-    std::map<std::string, std::size_t> shots;   // what a shot is of -> its timed look
+    std::map<std::string, std::size_t> shots;  // what a shot is of -> its timed look
     auto shot = [&](int f, const std::string& what) {
         shots[what] = scenario.timedLooks.size();
         scenario.timedLooks.push_back({f, "", false});
@@ -217,7 +217,8 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const Pa
     const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
     const RunResult& result = outcome.result;
     if (!outcome.failures.empty() || result.exitStatus != 0) {
-        seen.problem = "exit status " + std::to_string(result.exitStatus) + " " + FailureText(outcome) + "\n" + result.err;
+        seen.problem = "exit status " + std::to_string(result.exitStatus) + " " + FailureText(outcome) + "\n" +
+                       result.err;
         return seen;
     }
     auto arrowsOf = [&](const std::string& what) { return ArrowsShown(outcome.timedLooks[shots.at(what)]); };
@@ -240,7 +241,8 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const Pa
         }
         const std::string& down = lines[next];
         const std::string downTail = " down";
-        if (down.size() < downTail.size() || down.compare(down.size() - downTail.size(), downTail.size(), downTail) != 0) {
+        if (down.size() < downTail.size() ||
+            down.compare(down.size() - downTail.size(), downTail.size(), downTail) != 0) {
             seen.problem = "for " + EvdevCodeName(EV_KEY, code) + " the report says \"" + down + "\"";
             return seen;
         }
@@ -278,8 +280,7 @@ Observation Observe(const std::string& stem, const PadProfile& profile, const Pa
         else if (atMax != "no arrow" || atMin != "no arrow")
             horizontal += " (" + label + ": " + atMin + " to " + atMax + ")";
     }
-    seen.row.arrows = horizontal == vertical ? horizontal
-                                             : "across " + horizontal + ", up and down " + vertical;
+    seen.row.arrows = horizontal == vertical ? horizontal : "across " + horizontal + ", up and down " + vertical;
 
     std::string dpadButtons;
     for (const auto& [code, button] : seen.buttonOfKey) {
@@ -408,9 +409,11 @@ TEST_P(PadShows, AsTheDocsSay)
         return false;
     };
     if (inDoc(stated))
-        EXPECT_EQ(stated, seen.row) << "docs/pads.md states: " << Describe(stated) << "\nobserved:            " << observed;
+        EXPECT_EQ(stated, seen.row) << "docs/pads.md states: " << Describe(stated)
+                                    << "\nobserved:            " << observed;
     else
-        ADD_FAILURE() << "docs/pads.md has no row for " << stem << " on " << RuntimeColumn() << "; observed:\n" << observed;
+        ADD_FAILURE() << "docs/pads.md has no row for " << stem << " on " << RuntimeColumn() << "; observed:\n"
+                      << observed;
 }
 
 // ---- The pictures ----
@@ -477,7 +480,8 @@ TEST_P(PadPicture, AsTheDocsShow)
     const std::string committedPath = "docs/pads/" + stem + ".png";
     GalleryFile committed;
     std::string committedError;
-    const bool haveCommitted = ReadGalleryFile(std::string(SOURCE_DIR) + "/" + committedPath, committed, committedError);
+    const bool haveCommitted = ReadGalleryFile(std::string(SOURCE_DIR) + "/" + committedPath, committed,
+                                               committedError);
     GalleryNote note;
     if (!haveCommitted || !ParseGalleryNote(committed.note, note, committedError))
         note = {};
@@ -503,16 +507,16 @@ TEST_P(PadPicture, AsTheDocsShow)
         committed.height == drawn.height)
         return;
     // The refresh script copies what is here over the committed pictures.
-    ASSERT_TRUE(WriteGalleryPicture((folder / "stale" / (stem + ".png")).string(), window, note, error))
-        << error;
+    ASSERT_TRUE(WriteGalleryPicture((folder / "stale" / (stem + ".png")).string(), window, note, error)) << error;
     std::ostringstream why;
     if (!haveCommitted)
         why << committedError << "\n";
     else if (committed.width != drawn.width || committed.height != drawn.height)
-        why << committedPath << " is " << committed.width << " x " << committed.height << ", drawn here "
-            << drawn.width << " x " << drawn.height << "\n";
+        why << committedPath << " is " << committed.width << " x " << committed.height << ", drawn here " << drawn.width
+            << " x " << drawn.height << "\n";
     else
-        why << committedPath << " says\n" << LinesNotIn(committed.note, drawn.note) << "where the run shows\n"
+        why << committedPath << " says\n"
+            << LinesNotIn(committed.note, drawn.note) << "where the run shows\n"
             << LinesNotIn(drawn.note, committed.note);
     ADD_FAILURE() << why.str() << "the picture drawn from this run: " << built
                   << "\nrefresh the pictures: scripts/refresh-pad-pictures.sh " << BUILD_DIR;

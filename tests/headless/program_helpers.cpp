@@ -15,7 +15,7 @@ std::vector<std::string> ResourceCalls(const std::string& trace)
     std::map<std::string, int> pictures;
     std::map<std::string, int> joysticks;
     std::vector<std::string> calls;
-    std::vector<int> frees;   // the current run of frees
+    std::vector<int> frees;  // the current run of frees
     int converted = 0;
     auto endFrees = [&] {
         std::sort(frees.begin(), frees.end());
@@ -34,8 +34,8 @@ std::vector<std::string> ResourceCalls(const std::string& trace)
             pictures[record.handle] = converted++;
             continue;
         }
-        if (record.kind != TraceKind::Open && record.kind != TraceKind::Close &&
-            record.kind != TraceKind::EventState && record.kind != TraceKind::Quit)
+        if (record.kind != TraceKind::Open && record.kind != TraceKind::Close && record.kind != TraceKind::EventState &&
+            record.kind != TraceKind::Quit)
             continue;
         endFrees();
         if (record.kind == TraceKind::Open) {

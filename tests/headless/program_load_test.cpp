@@ -55,9 +55,9 @@ TEST(ProgramLoad, FloodOfButtonChangesIsReportedCompletelyAndInOrder)
         buttonLines += line.rfind("STICK", 0) == 0 ? 1 : 0;
     const long wanted = static_cast<long>(FRAMES) * CHANGES;
     PrintObserved("load", "flood: 100 button changes per frame for 1,000 frames",
-                   Summary(result) + ", " + std::to_string(buttonLines) + " button lines written of " +
-                       std::to_string(wanted) + " expected, " +
-                       (difference.empty() ? "all in order, none lost or doubled" : difference));
+                  Summary(result) + ", " + std::to_string(buttonLines) + " button lines written of " +
+                      std::to_string(wanted) + " expected, " +
+                      (difference.empty() ? "all in order, none lost or doubled" : difference));
 }
 
 // More changes at one update than SDL 1.2's event queue holds (sdl12-compat keeps 128 events,
@@ -72,7 +72,7 @@ TEST(ProgramLoad, ChangesBeyondTheLibraryQueueAreCutByTheLibraryNotReordered)
     scenario += "at 4 quit\n";
     Scenario run = LoadRun("queue", scenario);
     run.setEnv = {"VPAD_DELAY_MS=1"};
-    run.checkEnd = false;   // the cut falls where the library's queue ends
+    run.checkEnd = false;  // the cut falls where the library's queue ends
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     const RunResult& result = outcome.result;
     EXPECT_EQ(FailureText(outcome), "");
@@ -85,13 +85,15 @@ TEST(ProgramLoad, ChangesBeyondTheLibraryQueueAreCutByTheLibraryNotReordered)
     while (inOrder < static_cast<int>(lines.size()) && inOrder < CHANGES &&
            lines[inOrder] + "\n" == ButtonLine(0, inOrder, true))
         ++inOrder;
-    EXPECT_EQ(inOrder, static_cast<int>(lines.size())) << "line " << inOrder + 1 << " is out of order: "
-                                                        << (inOrder < static_cast<int>(lines.size()) ? lines[inOrder] : "");
+    EXPECT_EQ(inOrder, static_cast<int>(lines.size()))
+        << "line " << inOrder + 1
+        << " is out of order: " << (inOrder < static_cast<int>(lines.size()) ? lines[inOrder] : "");
     EXPECT_EQ(inOrder, HasQuirk(Quirk::QueueHolds128Events) ? 128 : 127);
     PrintObserved("load", "200 button changes at one update (beyond the library's queue)",
-                   Summary(result) + ", " + std::to_string(inOrder) + " of 200 lines, buttons 0.." +
-                       std::to_string(inOrder - 1) + " in order; SDL 1.2's queue dropped the rest before "
-                       "the program polled");
+                  Summary(result) + ", " + std::to_string(inOrder) + " of 200 lines, buttons 0.." +
+                      std::to_string(inOrder - 1) +
+                      " in order; SDL 1.2's queue dropped the rest before "
+                      "the program polled");
 }
 
 // ---- soak: 200,000 frames of changes and switches ----
@@ -141,7 +143,7 @@ struct Sample {
 
 TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
 {
-    constexpr long PERIODS = 200;      // 200,000 frames
+    constexpr long PERIODS = 200;  // 200,000 frames
     // Samples before this are warm-up. Under ASan, with classic SDL's own driver opening and
     // closing the devices, the allocator takes some 60 periods to reach its plateau (measured:
     // 16.1 MB at period 10, 16.9 MB from period 60 to 200, flat).
@@ -154,9 +156,9 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
     // 624 kB of the growth on Debian 13). GCC 12's runtime leaves that off; off here on both.
     if (SanitizerBuild())
         run.setEnv.emplace_back("ASAN_OPTIONS=quarantine_size_mb=0:detect_stack_use_after_return=0:"
-                             "verify_asan_link_order=0");
+                                "verify_asan_link_order=0");
     run.timeoutSeconds = 600;
-    run.checkEnd = false;   // ended by SIGTERM wherever the soak stands
+    run.checkEnd = false;  // ended by SIGTERM wherever the soak stands
 
     std::vector<Sample> samples;
     long periods = 0;
@@ -226,9 +228,9 @@ TEST(ProgramLoad, SoakOf200000FramesKeepsMemoryAndHandlesFlat)
 
     std::ostringstream seen;
     seen << Summary(result) << ", " << periods * PERIOD << " frames in " << static_cast<int>(seconds) << " s ("
-         << periods * OPENINGS_PER_PERIOD << " joystick openings); RSS " << warm.rssKb << " kB after warm-up (frame " << warm.period * PERIOD
-         << "), " << last.rssKb << " kB at frame " << last.period * PERIOD << ", peak " << peakKb
-         << " kB; descriptors " << warm.descriptors << " -> " << last.descriptors << "; " << blocks
+         << periods * OPENINGS_PER_PERIOD << " joystick openings); RSS " << warm.rssKb << " kB after warm-up (frame "
+         << warm.period * PERIOD << "), " << last.rssKb << " kB at frame " << last.period * PERIOD << ", peak "
+         << peakKb << " kB; descriptors " << warm.descriptors << " -> " << last.descriptors << "; " << blocks
          << " periods of report lines all identical";
     PrintObserved("load", "soak: 200,000 frames, buttons, axes and switches throughout", seen.str());
 }

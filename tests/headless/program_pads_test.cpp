@@ -35,7 +35,7 @@ struct BarePadCase {
     const char* commands;       // "at" lines after the pad line
     const char* expectedLines;  // the whole standard error, scanning
     int expectedStatus;
-    const char* udevLines;      // through udev, when it differs
+    const char* udevLines;  // through udev, when it differs
     int udevStatus;
 };
 
@@ -52,7 +52,8 @@ const BarePadCase BARE_PADS[] = {
      0},
     {"two axes and one button, pressed", 2, 1, "at 2 button 0 0 1\nat 3 button 0 0 0\nat 5 quit\n",
      "Joysticks:  1\nOpened Joystick 0\nName: Bare Pad\nNumber of Axes: 2\nNumber of Buttons: 1\n"
-     "Number of Balls: 0\nSTICK0] Joy Button 0 down\nSTICK0] Joy Button 0 up\n", 0, nullptr, 0},
+     "Number of Balls: 0\nSTICK0] Joy Button 0 down\nSTICK0] Joy Button 0 up\n",
+     0, nullptr, 0},
 };
 
 void PrintTo(const BarePadCase& c, std::ostream* os)
@@ -66,8 +67,8 @@ class BarePads : public testing::TestWithParam<BarePadCase> {};
 void RunBarePad(const BarePadCase& c, bool udev)
 {
     const bool byUdev = udev && CurrentSdlRuntime() == SdlRuntime::Compat && c.udevLines != nullptr;
-    const std::string scenario = "pad " + std::to_string(c.axes) + " " + std::to_string(c.buttons) +
-                                 " 0 0 Bare Pad\n" + c.commands;
+    const std::string scenario = "pad " + std::to_string(c.axes) + " " + std::to_string(c.buttons) + " 0 0 Bare Pad\n" +
+                                 c.commands;
     Scenario run = PadRun(scenario, byUdev ? c.udevLines : c.expectedLines);
     run.exitStatus = byUdev ? c.udevStatus : c.expectedStatus;
     if (!udev)
@@ -115,8 +116,8 @@ TEST(ProgramPads, HighButtonsOfA255ButtonPadAreReportedButNeverShown)
     EXPECT_EQ(FailureText(outcome), "");
     const RunResult& result = outcome.result;
     PrintObserved("pads", "255 buttons, buttons 6 to 254 held",
-                   Summary(result) + ", \"Number of Buttons: 255\", a line for each of 6..254 down and up, "
-                                     "window shows no mark while they are held");
+                  Summary(result) + ", \"Number of Buttons: 255\", a line for each of 6..254 down and up, "
+                                    "window shows no mark while they are held");
 }
 
 // ---- axis numbers far above 1 and the extreme values ----
@@ -138,7 +139,7 @@ TEST(ProgramPads, ExtremeAxisValuesAndHighAxisNumbers)
     EXPECT_EQ(FailureText(outcome), "");
     const RunResult& result = outcome.result;
     PrintObserved("pads", "55 axes: axes 2, 28, 54 and axes 0, 1 at -32768 and 32767",
-                   Summary(result) + ", high axes show nothing; -32768 shows up+left, 32767 down+right; no lines");
+                  Summary(result) + ", high axes show nothing; -32768 shows up+left, 32767 down+right; no lines");
 }
 
 // ---- a pad unplugged while monitored, then digits ----
@@ -153,13 +154,13 @@ TEST(ProgramPads, UnpluggedPadThenDigitsKeepsRunning)
 {
     const std::string scenario = "pad 2 4 0 0 First Pad\npad 2 5 0 0 Second Pad\n"
                                  "at 2 button 0 1 1\n"
-                                 "at 3 detach 0\n"     // held button 1 is released by the unplugging
-                                 "at 5 key 48\n"       // the unplugged pad's own digit
-                                 "at 7 key 49\n"       // the pad still plugged in
+                                 "at 3 detach 0\n"  // held button 1 is released by the unplugging
+                                 "at 5 key 48\n"    // the unplugged pad's own digit
+                                 "at 7 key 49\n"    // the pad still plugged in
                                  "at 9 button 1 3 1\nat 10 button 1 3 0\n"
                                  "at 11 detach 1\n"
                                  "at 13 key 48\n"
-                                 "at 15 key 50\n"      // never existed: failure line, then the fall-back
+                                 "at 15 key 50\n"  // never existed: failure line, then the fall-back
                                  "at 17 key 49\n"
                                  "at 19 quit\n";
     const std::string first = OpenedLines(0, "First Pad", 2, 4, 0);
@@ -167,22 +168,21 @@ TEST(ProgramPads, UnpluggedPadThenDigitsKeepsRunning)
     const bool released = HasQuirk(Quirk::ReleasesHeldButtonsOnUnplug);
     // Where an unplugged pad can't be opened, a failed fall-back leaves nothing monitored.
     const bool opens = HasQuirk(Quirk::OpensUnpluggedPads);
-    const std::string expected =
-        CountLine(2) + first + ButtonLine(0, 1, true) + (released ? ButtonLine(0, 1, false) : "") +
-        (opens ? first : FailureLine(0) + FailureLine(0)) + second + ButtonLine(1, 3, true) + ButtonLine(1, 3, false) +
-        (opens ? first : FailureLine(0) + FailureLine(1)) + FailureLine(2) + (opens ? first : "") +
-        (opens ? second : FailureLine(1));
+    const std::string expected = CountLine(2) + first + ButtonLine(0, 1, true) +
+                                 (released ? ButtonLine(0, 1, false) : "") +
+                                 (opens ? first : FailureLine(0) + FailureLine(0)) + second + ButtonLine(1, 3, true) +
+                                 ButtonLine(1, 3, false) + (opens ? first : FailureLine(0) + FailureLine(1)) +
+                                 FailureLine(2) + (opens ? first : "") + (opens ? second : FailureLine(1));
     const ScenarioOutcome outcome = RunScenario(PadRun(scenario, expected), ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
     const RunResult& result = outcome.result;
     PrintObserved("pads", "pad unplugged while monitored, then digits 0, 1, (unplug 1) 0, 2, 1",
-                   Summary(result) +
-                       (!opens
-                            ? "; no up line on unplugging; an unplugged index can't be opened, nor its fall-back: "
-                              "\"Couldn't open joystick 0\" twice, nothing open until digit 1; the run goes on"
-                            : "; the held button's up line on unplugging; SDL still opens an unplugged "
-                              "index (old name and counts, no events), so it is described again; index 2 "
-                              "gets \"Couldn't open joystick 2\" and the fall-back; the run goes on"));
+                  Summary(result) +
+                      (!opens ? "; no up line on unplugging; an unplugged index can't be opened, nor its fall-back: "
+                                "\"Couldn't open joystick 0\" twice, nothing open until digit 1; the run goes on"
+                              : "; the held button's up line on unplugging; SDL still opens an unplugged "
+                                "index (old name and counts, no events), so it is described again; index 2 "
+                                "gets \"Couldn't open joystick 2\" and the fall-back; the run goes on"));
 }
 
 // ---- every key symbol SDL 1.2 can send ----
@@ -208,8 +208,7 @@ TEST(ProgramKeys, OnlyDigitsOfEitherRowAct)
             expected += OpenedLines(digit, digit == 0 ? "Pad Zero" : "Pad One", 2, 4, 0);
             current = digit;
         } else {
-            expected += FailureLine(digit) +
-                        OpenedLines(current, current == 0 ? "Pad Zero" : "Pad One", 2, 4, 0);
+            expected += FailureLine(digit) + OpenedLines(current, current == 0 ? "Pad Zero" : "Pad One", 2, 4, 0);
         }
     }
     // The last digit keys leave pad 1 monitored: its button lines carry its number.
@@ -221,9 +220,10 @@ TEST(ProgramKeys, OnlyDigitsOfEitherRowAct)
     EXPECT_EQ(FailureText(outcome), "");
     const RunResult& result = outcome.result;
     PrintObserved("keys", "every SDL 1.2 key symbol 0..322, one per frame",
-                   Summary(result) + ", only the " + std::to_string(acted) +
-                       " digit keys (48-57, 256-265) wrote anything: switch, or failure and fall-back; "
-                       "the other " + std::to_string(SDLK_LAST_12 - acted) + " did nothing");
+                  Summary(result) + ", only the " + std::to_string(acted) +
+                      " digit keys (48-57, 256-265) wrote anything: switch, or failure and fall-back; "
+                      "the other " +
+                      std::to_string(SDLK_LAST_12 - acted) + " did nothing");
 }
 
 }  // namespace

@@ -90,12 +90,12 @@ TEST_P(UnreadablePicture, EndsWithTheLineAndStatusOne)
     EXPECT_FALSE(result.err.empty() || result.err.back() != '\n');
     EXPECT_EQ(result.out, "");
     PrintObserved("pictures (whole program)", c.name,
-                   Summary(result) + ", \"Can't load image set!\"" +
-                       (library.empty() ? " only" : " after libpng's own \"" + library + "\""));
+                  Summary(result) + ", \"Can't load image set!\"" +
+                      (library.empty() ? " only" : " after libpng's own \"" + library + "\""));
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramPictures, UnreadablePicture,
-                         testing::ValuesIn(BROKEN_CASES), CaseParamName<BrokenCase>);
+INSTANTIATE_TEST_SUITE_P(ProgramPictures, UnreadablePicture, testing::ValuesIn(BROKEN_CASES),
+                         CaseParamName<BrokenCase>);
 
 // ---- pictures that can be read: the run goes on, marks clipped ----
 
@@ -145,8 +145,8 @@ std::string CheckPixel(const RgbaPicture& image, int x, int y, Rgb want, const c
     const Rgb got = ColourAt(image, x, y);
     if (got == want)
         return "";
-    return std::string(what) + " at (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
-           std::to_string(got.r) + "," + std::to_string(got.g) + "," + std::to_string(got.b) + "; ";
+    return std::string(what) + " at (" + std::to_string(x) + "," + std::to_string(y) + ") is " + std::to_string(got.r) +
+           "," + std::to_string(got.g) + "," + std::to_string(got.b) + "; ";
 }
 
 void PrintTo(const ReadableCase& c, std::ostream* os)
@@ -216,11 +216,11 @@ TEST_P(ReadablePictures, OfAnyKindAndSizeRunToTheEnd)
     }
     EXPECT_EQ(wrong, "");
     PrintObserved("pictures (whole program)", c.name,
-                   Summary(result) + ", every report line as expected, window " + std::to_string(snap.width) +
-                       " x " + std::to_string(snap.height) + seen);
+                  Summary(result) + ", every report line as expected, window " + std::to_string(snap.width) + " x " +
+                      std::to_string(snap.height) + seen);
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramPictures, ReadablePictures,
-                         testing::ValuesIn(READABLE_CASES), CaseParamName<ReadableCase>);
+INSTANTIATE_TEST_SUITE_P(ProgramPictures, ReadablePictures, testing::ValuesIn(READABLE_CASES),
+                         CaseParamName<ReadableCase>);
 
 }  // namespace

@@ -31,7 +31,8 @@ std::string FloodScenario()
     std::string scenario = "pad 2 " + std::to_string(FLOOD_BUTTONS) + " 0 0 " + FLOOD_NAME + "\nloop 2\n";
     for (int frame = 1; frame <= 2; ++frame)
         for (int b = 0; b < FLOOD_BUTTONS; ++b)
-            scenario += "at " + std::to_string(frame) + " button 0 " + std::to_string(b) + (frame == 1 ? " 1\n" : " 0\n");
+            scenario += "at " + std::to_string(frame) + " button 0 " + std::to_string(b) +
+                        (frame == 1 ? " 1\n" : " 0\n");
     return scenario;
 }
 
@@ -73,17 +74,17 @@ bool ReportNonBlocking(pid_t pid)
 long ButtonEvents(const std::string& trace)
 {
     long events = 0;
-    for (const TraceRecord& record : ParseTrace(trace))   // 10 and 11: SDL 1.2's button down and up
+    for (const TraceRecord& record : ParseTrace(trace))  // 10 and 11: SDL 1.2's button down and up
         if (record.kind == TraceKind::Poll && (record.value == 10 || record.value == 11))
             ++events;
     return events;
 }
 
 struct FloodCheck {
-    long lines = 0;            // button lines seen
-    long dropped = 0;          // the sum of the drop notices
+    long lines = 0;    // button lines seen
+    long dropped = 0;  // the sum of the drop notices
     int notices = 0;
-    std::string problem;       // the first line out of sequence
+    std::string problem;  // the first line out of sequence
 };
 
 // Checks the report past its header: the flood's lines in order, where each drop notice stands in
@@ -161,7 +162,7 @@ const ScenarioStep FLOOD_STARTED{"wait", "Number of Balls: 0"};
 struct ChannelCase {
     const char* name;
     ErrChannel channel;
-    int holdMs = 500;   // how long the reader stalls once the channel is full
+    int holdMs = 500;  // how long the reader stalls once the channel is full
 };
 
 const ChannelCase CHANNELS[] = {
@@ -189,21 +190,24 @@ TEST_P(StalledReader, KeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
     run.errChannel = GetParam().channel;
     long framesHeld = 0;
     bool nonBlocking = false;
-    run.steps = {FLOOD_STARTED, HoldUntilFull(),
-                 Call("frames while held", [&](RunningProgram& running, std::string& why) {
-                     // Frames go on while nothing is read.
-                     const long framesAtFull = LastFrame(running);
-                     why = "the loop stopped when the channel filled";
-                     if (!Sync(running, 5))
-                         return false;
-                     usleep(static_cast<useconds_t>(GetParam().holdMs) * 1000);
-                     if (!Sync(running, 5))
-                         return false;
-                     framesHeld = LastFrame(running) - framesAtFull;
-                     nonBlocking = ReportNonBlocking(running.pid);
-                     return true;
-                 }),
-                 ReadOn(), {"send", "quit"}};
+    run.steps = {FLOOD_STARTED,
+                 HoldUntilFull(),
+                 Call("frames while held",
+                      [&](RunningProgram& running, std::string& why) {
+                          // Frames go on while nothing is read.
+                          const long framesAtFull = LastFrame(running);
+                          why = "the loop stopped when the channel filled";
+                          if (!Sync(running, 5))
+                              return false;
+                          usleep(static_cast<useconds_t>(GetParam().holdMs) * 1000);
+                          if (!Sync(running, 5))
+                              return false;
+                          framesHeld = LastFrame(running) - framesAtFull;
+                          nonBlocking = ReportNonBlocking(running.pid);
+                          return true;
+                      }),
+                 ReadOn(),
+                 {"send", "quit"}};
     run.timeoutSeconds = 10;
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     const RunResult& result = outcome.result;
@@ -217,11 +221,10 @@ TEST_P(StalledReader, KeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
     EXPECT_EQ(check.notices, 0) << "lines were dropped though they fit in the report's memory";
     EXPECT_EQ(check.lines, ButtonEvents(result.trace));
     EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
-    PrintObserved("surroundings",
-                  std::string("report reader on a ") + GetParam().name + " stalls for ~1 s, then reads on",
-                  Summary(result) + ", " + std::to_string(framesHeld) + " frames ran while stalled, " +
-                      std::to_string(check.lines) + " button lines in order, " + std::to_string(check.notices) +
-                      " dropped");
+    PrintObserved(
+        "surroundings", std::string("report reader on a ") + GetParam().name + " stalls for ~1 s, then reads on",
+        Summary(result) + ", " + std::to_string(framesHeld) + " frames ran while stalled, " +
+            std::to_string(check.lines) + " button lines in order, " + std::to_string(check.notices) + " dropped");
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, StalledReader, testing::ValuesIn(CHANNELS),
@@ -231,19 +234,22 @@ TEST(ReportReader, StallPastTheMemoryBoundDropsTheOldestWaitingLinesAndSaysHowMa
 {
     Scenario run = FloodRun("stall-past-bound", {"VPAD_DELAY_MS=0"});
     long framesHeld = 0;
-    run.steps = {FLOOD_STARTED, HoldUntilFull(),
-                 Call("hold for 4,000 frames", [&](RunningProgram& running, std::string& why) {
-                     // 1 MiB holds about 38,000 of these lines, some 1,200 frames: go well past it.
-                     const auto deadline = Clock::now() + std::chrono::seconds(60);
-                     why = "the loop stopped while held";
-                     while (LastFrame(running) < 4000 && Clock::now() < deadline) {
-                         if (!Sync(running, 10))
-                             return false;
-                     }
-                     framesHeld = LastFrame(running);
-                     return true;
-                 }),
-                 ReadOn(), {"send", "quit"}};
+    run.steps = {FLOOD_STARTED,
+                 HoldUntilFull(),
+                 Call("hold for 4,000 frames",
+                      [&](RunningProgram& running, std::string& why) {
+                          // 1 MiB holds about 38,000 of these lines, some 1,200 frames: go well past it.
+                          const auto deadline = Clock::now() + std::chrono::seconds(60);
+                          why = "the loop stopped while held";
+                          while (LastFrame(running) < 4000 && Clock::now() < deadline) {
+                              if (!Sync(running, 10))
+                                  return false;
+                          }
+                          framesHeld = LastFrame(running);
+                          return true;
+                      }),
+                 ReadOn(),
+                 {"send", "quit"}};
     run.timeoutSeconds = 20;
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     const RunResult& result = outcome.result;
@@ -257,9 +263,8 @@ TEST(ReportReader, StallPastTheMemoryBoundDropsTheOldestWaitingLinesAndSaysHowMa
     EXPECT_GT(check.dropped, (framesHeld - 1500) * FLOOD_BUTTONS);
     EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
     PrintObserved("surroundings", "report reader stalls for 4,000 frames of 32 lines (past the 1 MiB bound)",
-                   Summary(result) + ", " + std::to_string(check.dropped) + " oldest lines dropped under " +
-                       std::to_string(check.notices) + " notice(s), " + std::to_string(check.lines) +
-                       " kept in order");
+                  Summary(result) + ", " + std::to_string(check.dropped) + " oldest lines dropped under " +
+                      std::to_string(check.notices) + " notice(s), " + std::to_string(check.lines) + " kept in order");
 }
 
 // SDL turns these signals into a quit; the loop must still reach it while the reader stalls. At
@@ -267,10 +272,11 @@ TEST(ReportReader, StallPastTheMemoryBoundDropsTheOldestWaitingLinesAndSaysHowMa
 struct SignalCase {
     const char* name;
     int signalNumber;
-    bool readerReturns;   // reading resumes 0.3 s after the signal
+    bool readerReturns;  // reading resumes 0.3 s after the signal
 };
 
-const SignalCase SIGNAL_CASES[] = {{"SIGTERM", SIGTERM, false}, {"SIGINT", SIGINT, false},
+const SignalCase SIGNAL_CASES[] = {{"SIGTERM", SIGTERM, false},
+                                   {"SIGINT", SIGINT, false},
                                    {"SIGTERM, reader back within the exit's second", SIGTERM, true}};
 
 void PrintTo(const SignalCase& c, std::ostream* os)
@@ -285,11 +291,13 @@ TEST_P(SignalWhileStalled, EndsTheRunInOrder)
     const SignalCase& c = GetParam();
     Scenario run = FloodRun("signal");
     Clock::time_point start;
-    run.steps = {FLOOD_STARTED, HoldUntilFull(), Call("a while held", [](RunningProgram& running, std::string& why) {
-                     usleep(300 * 1000);
-                     why = "the loop stopped while held";
-                     return Sync(running, 5);
-                 }),
+    run.steps = {FLOOD_STARTED, HoldUntilFull(),
+                 Call("a while held",
+                      [](RunningProgram& running, std::string& why) {
+                          usleep(300 * 1000);
+                          why = "the loop stopped while held";
+                          return Sync(running, 5);
+                      }),
                  Call(c.name, [&](RunningProgram& running, std::string&) {
                      start = Clock::now();
                      kill(running.pid, c.signalNumber);
@@ -318,9 +326,9 @@ TEST_P(SignalWhileStalled, EndsTheRunInOrder)
     else
         EXPECT_GT(seconds, 0.9) << "the exit did not wait for the reader";
     PrintObserved("surroundings", std::string(c.name) + " while the report reader stalls",
-                   Summary(result) + ", ended in order after " + std::to_string(seconds).substr(0, 4) + " s, " +
-                       std::to_string(check.lines) + " of " + std::to_string(ButtonEvents(result.trace)) +
-                       " button lines written");
+                  Summary(result) + ", ended in order after " + std::to_string(seconds).substr(0, 4) + " s, " +
+                      std::to_string(check.lines) + " of " + std::to_string(ButtonEvents(result.trace)) +
+                      " button lines written");
 }
 
 INSTANTIATE_TEST_SUITE_P(ReportReader, SignalWhileStalled, testing::ValuesIn(SIGNAL_CASES), CaseParamName<SignalCase>);
@@ -329,9 +337,9 @@ INSTANTIATE_TEST_SUITE_P(ReportReader, SignalWhileStalled, testing::ValuesIn(SIG
 // long the program is stopped meanwhile; only the time the reader takes nothing counts.
 struct ExitCase {
     const char* name;
-    bool stopDuringDrain;   // SIGSTOP for 1.5 s once the program is in its exit drain
-    std::size_t bytes;      // then read this much at a time
-    int pauseMs;            // with this pause between reads
+    bool stopDuringDrain;  // SIGSTOP for 1.5 s once the program is in its exit drain
+    std::size_t bytes;     // then read this much at a time
+    int pauseMs;           // with this pause between reads
 };
 
 const ExitCase EXIT_CASES[] = {{"slow reader: 1 KiB every 40 ms", false, 1024, 20},
@@ -348,11 +356,14 @@ TEST_P(ReaderAtExit, GetsEveryLine)
 {
     const ExitCase& c = GetParam();
     Scenario run = FloodRun("reader-at-exit");
-    run.steps = {FLOOD_STARTED, HoldUntilFull(), Call("a while held", [](RunningProgram& running, std::string& why) {
-                     usleep(300 * 1000);
-                     why = "the loop stopped while held";
-                     return Sync(running, 5);
-                 }),
+    run.steps = {FLOOD_STARTED,
+                 HoldUntilFull(),
+                 Call("a while held",
+                      [](RunningProgram& running, std::string& why) {
+                          usleep(300 * 1000);
+                          why = "the loop stopped while held";
+                          return Sync(running, 5);
+                      }),
                  {"send", "quit"},
                  Call("read at exit", [&](RunningProgram& running, std::string& why) {
                      usleep(300 * 1000);
@@ -377,8 +388,8 @@ TEST_P(ReaderAtExit, GetsEveryLine)
     EXPECT_EQ(check.notices, 0);
     EXPECT_EQ(check.lines, ButtonEvents(result.trace)) << "lines waiting at exit were lost";
     PrintObserved("surroundings", std::string("report reader at exit: ") + c.name,
-                   Summary(result) + ", " + std::to_string(check.lines) + " of " +
-                       std::to_string(ButtonEvents(result.trace)) + " button lines written");
+                  Summary(result) + ", " + std::to_string(check.lines) + " of " +
+                      std::to_string(ButtonEvents(result.trace)) + " button lines written");
 }
 
 INSTANTIATE_TEST_SUITE_P(ReportReader, ReaderAtExit, testing::ValuesIn(EXIT_CASES), CaseParamName<ExitCase>);
@@ -390,11 +401,12 @@ INSTANTIATE_TEST_SUITE_P(ReportReader, ReaderAtExit, testing::ValuesIn(EXIT_CASE
 ScenarioOutcome RunWithReportRedirected(const std::string& name, const std::string& wrapperBody, ScratchDir& scratch)
 {
     Scenario run = FloodRun(name, {"PADWATCH=" + PadwatchExecutable(), "REPORT_DIR=" + scratch.path + "/full"});
-    run.steps = {Call("a while", [](RunningProgram& running, std::string& why) {
-                     usleep(300 * 1000);
-                     why = "the loop stopped";
-                     return Sync(running, 10);
-                 }),
+    run.steps = {Call("a while",
+                      [](RunningProgram& running, std::string& why) {
+                          usleep(300 * 1000);
+                          why = "the loop stopped";
+                          return Sync(running, 10);
+                      }),
                  {"send", "quit"}};
     run.timeoutSeconds = 20;
     run.executable = scratch.path + "/redirected.sh";
@@ -447,14 +459,15 @@ TEST(ReportReader, VanishedReaderLosesTheReportNotTheMonitor)
     Scenario run;
     run.name = "vanished-reader";
     run.padScript = {"pad 2 6 0 0 Test Pad", "loop 2", "at 1 button 0 1 1", "at 2 button 0 1 0"};
-    run.checkEnd = false;   // the report ends where the reader left
+    run.checkEnd = false;  // the report ends where the reader left
     run.steps = {{"wait", "Joysticks:  1"},
-                 Call("close the report", [](RunningProgram& running, std::string& why) {
-                     CloseReport(running);   // as `padwatch 2>&1 | head -1`
-                     why = "the program died when its reader left";
-                     // Each Sync waits out a whole frame: two frames pass after the close.
-                     return Sync(running, 10) && Sync(running, 10);  // NOLINT(misc-redundant-expression)
-                 }),
+                 Call("close the report",
+                      [](RunningProgram& running, std::string& why) {
+                          CloseReport(running);  // as `padwatch 2>&1 | head -1`
+                          why = "the program died when its reader left";
+                          // Each Sync waits out a whole frame: two frames pass after the close.
+                          return Sync(running, 10) && Sync(running, 10);  // NOLINT(misc-redundant-expression)
+                      }),
                  {"close", ""}};
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     const RunResult& result = outcome.result;
@@ -481,7 +494,7 @@ TEST(HostilePadName, NameIsWrittenSoItCantDriveTheTerminal)
     const RunResult& result = outcome.result;
     EXPECT_EQ(FailureText(outcome), "");
     PrintObserved("surroundings", "pad name with ESC, C1, CR, BEL, DEL, backslash and cut UTF-8",
-                   Summary(result) + ", written as \"" + shown + "\"");
+                  Summary(result) + ", written as \"" + shown + "\"");
 }
 
 // ---- a display that is named but unusable ----
@@ -490,12 +503,12 @@ constexpr const char* DEAD_DISPLAY = ":4321";
 
 struct DisplayCase {
     const char* name;
-    bool liveServer;         // a private Xvfb, else the dead display
-    bool badCookie;          // the server wants a cookie XAUTHORITY doesn't hold
-    int descriptorLimit;     // ulimit -n for the program, 0: as inherited
-    const char* driver;      // SDL_VIDEODRIVER, null: unset
-    bool runs;               // runs as usual rather than "Can't init SDL!"
-    bool needsOffscreenVideo = false;   // runs only where the library has that driver
+    bool liveServer;                   // a private Xvfb, else the dead display
+    bool badCookie;                    // the server wants a cookie XAUTHORITY doesn't hold
+    int descriptorLimit;               // ulimit -n for the program, 0: as inherited
+    const char* driver;                // SDL_VIDEODRIVER, null: unset
+    bool runs;                         // runs as usual rather than "Can't init SDL!"
+    bool needsOffscreenVideo = false;  // runs only where the library has that driver
 };
 
 const DisplayCase DISPLAY_CASES[] = {
@@ -514,8 +527,10 @@ std::string DisplayWrapper(const DisplayCase& c, const std::string& folder)
 {
     std::string script = "#!/bin/sh\nunset VPAD_CONTROL\n";
     if (c.badCookie) {
-        script += "env -u LD_PRELOAD xauth -f " + folder + "/client.auth add \"$DISPLAY\" . "
-                  "fedcba9876543210fedcba9876543210 >/dev/null 2>&1 || exit 98\nexport XAUTHORITY=" + folder + "/client.auth\n";
+        script += "env -u LD_PRELOAD xauth -f " + folder +
+                  "/client.auth add \"$DISPLAY\" . "
+                  "fedcba9876543210fedcba9876543210 >/dev/null 2>&1 || exit 98\nexport XAUTHORITY=" +
+                  folder + "/client.auth\n";
     }
     // The pads' sandbox holds descriptors of its own: this case runs with the kit's preload alone
     // and no pad, so the program has the descriptors it would have without the kit.
@@ -557,8 +572,8 @@ TEST_P(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDri
         run.unsetEnv.emplace_back("SDL_VIDEODRIVER");
     if (c.badCookie) {
         const std::string serverAuth = scratch.path + "/server.auth";
-        const ToolResult made = RunTool({"xauth", "-f", serverAuth, "add", ":0", ".",
-                                         "0123456789abcdef0123456789abcdef"}, EnvironmentWith({}), 10);
+        const ToolResult made = RunTool(
+            {"xauth", "-f", serverAuth, "add", ":0", ".", "0123456789abcdef0123456789abcdef"}, EnvironmentWith({}), 10);
         ASSERT_EQ(made.status, 0) << made.err;
         run.xServerOptions = {"-auth", serverAuth};
     }
@@ -569,7 +584,7 @@ TEST_P(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDri
     if (runs)
         run.transcript = Lines(CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0));
     else
-        run.checkEnd = false;   // Xlib's own lines come first
+        run.checkEnd = false;  // Xlib's own lines come first
     run.timeoutSeconds = 30;
     const ScenarioOutcome outcome = RunScenario(run, c.liveServer ? ScenarioDriver::X11 : ScenarioDriver::Dummy);
     const RunResult& result = outcome.result;
@@ -591,10 +606,10 @@ TEST_P(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDri
                            !(c.descriptorLimit > 0 && HasQuirk(Quirk::InitFailsOnFewDescriptors));
         EXPECT_EQ(ResourceCalls(result.trace), sdlUp ? std::vector<std::string>{"quit"} : std::vector<std::string>{});
     }
-    PrintObserved("surroundings", c.name,
-                  Summary(result) + (result.err.empty() ? "" : ", " + Lines(result.err).back()) +
-                      (result.out.empty() ? ""
-                                          : ", " + std::to_string(result.out.size()) + " bytes on standard output"));
+    PrintObserved(
+        "surroundings", c.name,
+        Summary(result) + (result.err.empty() ? "" : ", " + Lines(result.err).back()) +
+            (result.out.empty() ? "" : ", " + std::to_string(result.out.size()) + " bytes on standard output"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, UnusableDisplay, testing::ValuesIn(DISPLAY_CASES), CaseParamName<DisplayCase>);

@@ -17,15 +17,15 @@ const std::vector<std::string> ONE_PAD = {"pad 2 6 0 0 Test Pad", "at 3 quit"};
 struct StartupEnd {
     std::string err;
     int status;
-    std::vector<std::string> calls;   // ResourceCalls of the run
+    std::vector<std::string> calls;  // ResourceCalls of the run
 };
 
 struct StartupCase {
     const char* name;
     std::vector<std::string> padScript;
-    std::vector<std::string> omit;   // pictures left out of the working folder
-    bool textAsBullseye;             // a text file in the bullseye's place
-    std::vector<std::string> env;    // NAME=VALUE
+    std::vector<std::string> omit;  // pictures left out of the working folder
+    bool textAsBullseye;            // a text file in the bullseye's place
+    std::vector<std::string> env;   // NAME=VALUE
     StartupEnd end;
     // Where the library shows this quirk, the run ends as `withQuirk` instead.
     std::optional<Quirk> quirk = std::nullopt;
@@ -37,19 +37,39 @@ const std::string TEST_PAD_LINES = CountLine(1) + OpenedLines(0, "Test Pad", 2, 
 const StartupCase STARTUP_CASES[] = {
     {"PadPictureMissing", ONE_PAD, {"dorvane.png"}, false, {}, {"Can't load image set!\n", 1, {"quit"}}},
     {"ArrowSheetMissing", ONE_PAD, {"arrowed.png"}, false, {}, {"Can't load image set!\n", 1, {"free 0", "quit"}}},
-    {"BullseyeMissing", ONE_PAD, {"bullseye.png"}, false, {}, {"Can't load image set!\n", 1, {"free 0", "free 1", "quit"}}},
+    {"BullseyeMissing",
+     ONE_PAD,
+     {"bullseye.png"},
+     false,
+     {},
+     {"Can't load image set!\n", 1, {"free 0", "free 1", "quit"}}},
     {"BullseyeNotAPicture", ONE_PAD, {}, true, {}, {"Can't load image set!\n", 1, {"free 0", "free 1", "quit"}}},
     {"NoJoystick", {}, {}, false, {}, {"No joysticks available.\n", 2, {"free 0", "free 1", "free 2", "quit"}}},
     // Where the dummy driver never reads SDL_WINDOWID, nothing makes it refuse the mode.
-    {"NoVideoMode", ONE_PAD, {}, false, {"SDL_WINDOWID=nonsense"}, {TEST_PAD_LINES, 0, NORMAL_END},
-     Quirk::DummyVideoReadsWindowId, {"Couldn't set 293x196x24 video mode: Invalid SDL_WINDOWID\n", 1, {"quit"}}},
+    {"NoVideoMode",
+     ONE_PAD,
+     {},
+     false,
+     {"SDL_WINDOWID=nonsense"},
+     {TEST_PAD_LINES, 0, NORMAL_END},
+     Quirk::DummyVideoReadsWindowId,
+     {"Couldn't set 293x196x24 video mode: Invalid SDL_WINDOWID\n", 1, {"quit"}}},
     {"NoVideoDriver", ONE_PAD, {}, false, {"SDL_VIDEODRIVER=nonexistent"}, {"Can't init SDL!\n", 255, {}}},
     // A device has one ball at most.
-    {"OnePadUntilQuit", {"pad 3 10 1 2 Test  Pad Mk II", "at 5 quit"}, {}, false, {},
-     {CountLine(1) + OpenedLines(0, "Test  Pad Mk II", 3, 10, 1), 0, NORMAL_END}, Quirk::TidiesPadNames,
+    {"OnePadUntilQuit",
+     {"pad 3 10 1 2 Test  Pad Mk II", "at 5 quit"},
+     {},
+     false,
+     {},
+     {CountLine(1) + OpenedLines(0, "Test  Pad Mk II", 3, 10, 1), 0, NORMAL_END},
+     Quirk::TidiesPadNames,
      {CountLine(1) + OpenedLines(0, "Test Pad Mk II", 3, 10, 1), 0, NORMAL_END}},
-    {"ThreePadsUntilQuit", {"pad 2 6 0 0 First", "pad 4 12 0 0 Second", "pad 6 16 0 0 Third", "at 2 quit"}, {},
-     false, {}, {CountLine(3) + OpenedLines(0, "First", 2, 6, 0), 0, NORMAL_END}},
+    {"ThreePadsUntilQuit",
+     {"pad 2 6 0 0 First", "pad 4 12 0 0 Second", "pad 6 16 0 0 Third", "at 2 quit"},
+     {},
+     false,
+     {},
+     {CountLine(3) + OpenedLines(0, "First", 2, 6, 0), 0, NORMAL_END}},
 };
 
 // The robustness table's rows of a missing picture.
@@ -94,7 +114,7 @@ TEST_P(Startup, WritesItsLinesAndEndsWithItsStatus)
     const auto row = PICTURE_ROWS.find(c.name);
     if (row != PICTURE_ROWS.end())
         PrintObserved("pictures (whole program)", row->second,
-                       Summary(outcome.result) + ", \"Can't load image set!\" only");
+                      Summary(outcome.result) + ", \"Can't load image set!\" only");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Startup, testing::ValuesIn(STARTUP_CASES),

@@ -7,11 +7,11 @@
 namespace {
 
 constexpr int KEY_A = 97;
-constexpr int KEY_SLASH = 47;    // just below '0'
-constexpr int KEY_COLON = 58;    // just above '9'
+constexpr int KEY_SLASH = 47;  // just below '0'
+constexpr int KEY_COLON = 58;  // just above '9'
 constexpr int KEY_BELOW_KP0 = 255;
 constexpr int KEY_KP0 = 256;
-constexpr int KEY_KP_PERIOD = 266;   // just above keypad 9
+constexpr int KEY_KP_PERIOD = 266;  // just above keypad 9
 constexpr int KEY_KP_PLUS = 270;
 constexpr int KEY_F1 = 282;
 constexpr int KEY_LSHIFT = 304;
@@ -23,24 +23,32 @@ const std::string ONE_ALONE = OpenedLines(0, "Pad One", 4, 10, 0);
 
 struct KeyCase {
     const char* name;
-    bool refuseFirst;              // Pad Zero's node is not readable
-    std::vector<int> keys;         // key symbols, one every other frame
-    int pressOn;                   // the pad (in the script's order) monitored in the end, whose button 0 is pressed then
-    std::string afterStart;   // lines after the start-up ones
+    bool refuseFirst;        // Pad Zero's node is not readable
+    std::vector<int> keys;   // key symbols, one every other frame
+    int pressOn;             // the pad (in the script's order) monitored in the end, whose button 0 is pressed then
+    std::string afterStart;  // lines after the start-up ones
 };
 
 const KeyCase KEY_CASES[] = {
     {"MainRowDigitSwitches", false, {'1'}, 1, PAD1 + ButtonLine(1, 0, true)},
     {"KeypadDigitSwitches", false, {KEY_KP0 + 1}, 1, PAD1 + ButtonLine(1, 0, true)},
     {"MissingIndexFallsBack", false, {'1', '7'}, 1, PAD1 + FailureLine(7) + PAD1 + ButtonLine(1, 0, true)},
-    {"MissingKeypadIndexFallsBack", false, {KEY_KP0 + 1, KEY_KP0 + 9}, 1,
+    {"MissingKeypadIndexFallsBack",
+     false,
+     {KEY_KP0 + 1, KEY_KP0 + 9},
+     1,
      PAD1 + FailureLine(9) + PAD1 + ButtonLine(1, 0, true)},
     {"SameDigitReopens", false, {'0'}, 0, PAD0 + ButtonLine(0, 0, true)},
     {"BackAndForth", false, {'1', KEY_KP0}, 0, PAD1 + PAD0 + ButtonLine(0, 0, true)},
-    {"OtherKeysIgnored", false,
-     {KEY_A, KEY_SLASH, KEY_COLON, KEY_BELOW_KP0, KEY_KP_PERIOD, KEY_KP_PLUS, KEY_F1, KEY_LSHIFT}, 0,
+    {"OtherKeysIgnored",
+     false,
+     {KEY_A, KEY_SLASH, KEY_COLON, KEY_BELOW_KP0, KEY_KP_PERIOD, KEY_KP_PLUS, KEY_F1, KEY_LSHIFT},
+     0,
      ButtonLine(0, 0, true)},
-    {"RefusedPadLeftOut", true, {'5', '1'}, 1,
+    {"RefusedPadLeftOut",
+     true,
+     {'5', '1'},
+     1,
      FailureLine(5) + ONE_ALONE + FailureLine(1) + ONE_ALONE + ButtonLine(0, 0, true)},
 };
 

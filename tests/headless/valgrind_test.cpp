@@ -21,8 +21,8 @@ std::string MemcheckWrapper(const std::string& logPath)
 {
     return "#!/bin/sh\nexec valgrind --tool=memcheck --error-exitcode=" + std::to_string(VALGRIND_ERROR_STATUS) +
            " --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite"
-           " --num-callers=40 --trace-children=yes --suppressions=" VALGRIND_SUPPRESSIONS
-           " --log-file=" + logPath + " env LD_PRELOAD=" + PreloadList() + " " + PadwatchExecutable() + "\n";
+           " --num-callers=40 --trace-children=yes --suppressions=" VALGRIND_SUPPRESSIONS " --log-file=" +
+           logPath + " env LD_PRELOAD=" + PreloadList() + " " + PadwatchExecutable() + "\n";
 }
 
 // The figures memcheck gives for the padwatch process (the log also holds the env process).
@@ -85,8 +85,8 @@ constexpr MemcheckCase CASES[] = {
      "at 20 key 49\nat 22 quit\n",
      Pictures::Standard, 0},
     {"failed start: bullseye truncated", "pad 2 6 0 0 Memcheck Pad\nat 2 quit\n", Pictures::HalfBullseye, 1},
-    {"1 x 1 pad picture, 1 x 1 arrow sheet, 4000 x 4000 bullseye, every mark on and off", ALL_MARKS,
-     Pictures::OddSizes, 0},
+    {"1 x 1 pad picture, 1 x 1 arrow sheet, 4000 x 4000 bullseye, every mark on and off", ALL_MARKS, Pictures::OddSizes,
+     0},
 };
 
 void PrintTo(const MemcheckCase& c, std::ostream* os)
@@ -105,7 +105,7 @@ TEST_P(Memcheck, NoInvalidAccessOrDefiniteLeak)
     run.name = "memcheck";
     run.padScript = Lines(c.scenario);
     run.preload = false;
-    run.checkEnd = false;   // the exit status and report are checked below, with the log
+    run.checkEnd = false;  // the exit status and report are checked below, with the log
     run.timeoutSeconds = 240;
     if (c.pictures == Pictures::OddSizes) {
         const std::pair<const char*, std::vector<std::uint8_t>> odd[] = {
@@ -137,16 +137,16 @@ TEST_P(Memcheck, NoInvalidAccessOrDefiniteLeak)
     EXPECT_EQ(figures.errors, 0) << log;
     EXPECT_EQ(figures.definitelyLost, 0) << log;
     EXPECT_EQ(figures.invalidAccesses, 0) << log;
-    const char* expectedLine = c.exitStatus != 0                   ? "Can't load image set!\n"
+    const char* expectedLine = c.exitStatus != 0                  ? "Can't load image set!\n"
                                : c.pictures == Pictures::Standard ? "Opened Joystick 1\n"
                                                                   : "STICK0] Joy Button 5 up\n";
     EXPECT_NE(result.err.find(expectedLine), std::string::npos) << result.err;
     PrintObserved("valgrind memcheck", c.name,
-                   Summary(result) + "; " + std::to_string(figures.errors) + " errors, " +
-                       std::to_string(figures.invalidAccesses) + " invalid reads or writes, " +
-                       std::to_string(figures.definitelyLost) + " bytes definitely lost (" +
-                       std::to_string(figures.suppressedBytes) +
-                       " bytes of library leaks suppressed, tests/support/valgrind.supp)");
+                  Summary(result) + "; " + std::to_string(figures.errors) + " errors, " +
+                      std::to_string(figures.invalidAccesses) + " invalid reads or writes, " +
+                      std::to_string(figures.definitelyLost) + " bytes definitely lost (" +
+                      std::to_string(figures.suppressedBytes) +
+                      " bytes of library leaks suppressed, tests/support/valgrind.supp)");
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramMemcheck, Memcheck, testing::ValuesIn(CASES), CaseParamName<MemcheckCase>);

@@ -7,8 +7,7 @@
 // libevemu writes its complaints to standard error itself ("FATAL: ..."). A call made through
 // this gives them back instead, the last line in `said` without its level, so that a fault is
 // reported once, in the caller's one line. Not for use while another thread writes to stderr.
-template <typename Call>
-auto EvemuHushed(Call call, std::string& said)
+template <typename Call> auto EvemuHushed(Call call, std::string& said)
 {
     char* buffer = nullptr;
     std::size_t size = 0;

@@ -14,8 +14,8 @@ void KeyedBlit(const RgbaPicture& from, int sx, int sy, int w, int h, RgbaPictur
             const int fy = sy + y;
             const int tx = dx + x;
             const int ty = dy + y;
-            if (fx < 0 || fy < 0 || fx >= from.width || fy >= from.height || tx < 0 || ty < 0 ||
-                tx >= to.width || ty >= to.height)
+            if (fx < 0 || fy < 0 || fx >= from.width || fy >= from.height || tx < 0 || ty < 0 || tx >= to.width ||
+                ty >= to.height)
                 continue;
             const Rgb colour = ColourAt(from, fx, fy);
             if (colour != KEY_COLOUR)

@@ -8,7 +8,7 @@
 // What the program's window should show, drawn from its three pictures.
 
 struct ViewFlags {
-    bool direction[4] = {false, false, false, false};   // up, right, down, left
+    bool direction[4] = {false, false, false, false};  // up, right, down, left
     bool button[6] = {false, false, false, false, false, false};
 };
 

@@ -3,8 +3,7 @@
 // The definition an interposer hides: the next one in the load order.
 #include <dlfcn.h>
 
-template <typename Function>
-Function NextSymbol(const char* name)
+template <typename Function> Function NextSymbol(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }

@@ -15,8 +15,7 @@ void PrintObserved(const std::string& area, const std::string& caseName, const s
 std::string CaseTestName(const std::string& caseName);
 
 // INSTANTIATE_TEST_SUITE_P's name for a case of a table whose rows have a `name`.
-template <class Case>
-std::string CaseParamName(const testing::TestParamInfo<Case>& info)
+template <class Case> std::string CaseParamName(const testing::TestParamInfo<Case>& info)
 {
     return CaseTestName(info.param.name);
 }

@@ -25,7 +25,7 @@ enum class Side { Left, Right, Bottom };
 
 struct Place {
     Side side;
-    double x, y;   // the label's anchor: its end towards the marker, on its first baseline
+    double x, y;  // the label's anchor: its end towards the marker, on its first baseline
 };
 
 // Where each box's label goes, chosen so that no leader crosses another marker: the arrows and
@@ -38,16 +38,26 @@ Place LabelPlace(int box)
     const double below = GALLERY_TOP + PAD_HEIGHT * GALLERY_SCALE + 24;
     const auto x = [](int spot) { return GALLERY_LEFT + spot * GALLERY_SCALE; };
     switch (box) {
-    case 0: return {Side::Left, left, GALLERY_TOP + 44};
-    case 1: return {Side::Bottom, static_cast<double>(x(ARROW_SPOT_X[1])), below};
-    case 2: return {Side::Left, left, GALLERY_TOP + 170};
-    case 3: return {Side::Left, left, GALLERY_TOP + 84};
-    case 4: return {Side::Right, right, GALLERY_TOP + 160};
-    case 5: return {Side::Right, right, GALLERY_TOP + 94};
-    case 6: return {Side::Bottom, static_cast<double>(x(BUTTON_SPOT_X[2])), below};
-    case 7: return {Side::Right, right, GALLERY_TOP + 44};
-    case 8: return {Side::Left, left, GALLERY_TOP + 8};
-    default: return {Side::Right, right, GALLERY_TOP + 2};
+    case 0:
+        return {Side::Left, left, GALLERY_TOP + 44};
+    case 1:
+        return {Side::Bottom, static_cast<double>(x(ARROW_SPOT_X[1])), below};
+    case 2:
+        return {Side::Left, left, GALLERY_TOP + 170};
+    case 3:
+        return {Side::Left, left, GALLERY_TOP + 84};
+    case 4:
+        return {Side::Right, right, GALLERY_TOP + 160};
+    case 5:
+        return {Side::Right, right, GALLERY_TOP + 94};
+    case 6:
+        return {Side::Bottom, static_cast<double>(x(BUTTON_SPOT_X[2])), below};
+    case 7:
+        return {Side::Right, right, GALLERY_TOP + 44};
+    case 8:
+        return {Side::Left, left, GALLERY_TOP + 8};
+    default:
+        return {Side::Right, right, GALLERY_TOP + 2};
     }
 }
 
@@ -137,8 +147,7 @@ struct FileCloser {
 };
 
 // rows: width * 3 bytes each. The note goes in a tEXt chunk before the pixels.
-bool WriteRgbPng(const std::string& path, int width, int height, std::vector<png_bytep>& rows,
-                 const std::string& note)
+bool WriteRgbPng(const std::string& path, int width, int height, std::vector<png_bytep>& rows, const std::string& note)
 {
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file)

@@ -17,14 +17,22 @@ struct Layout {
 Layout LayoutOf(PngKind kind)
 {
     switch (kind) {
-    case PngKind::Rgb8: return {8, 2};
-    case PngKind::Palette8: return {8, 3};
-    case PngKind::Grey8: return {8, 0};
-    case PngKind::Grey16: return {16, 0};
-    case PngKind::GreyAlpha8: return {8, 4};
-    case PngKind::Rgb16: return {16, 2};
-    case PngKind::Rgba8: return {8, 6};
-    case PngKind::Rgba16: return {16, 6};
+    case PngKind::Rgb8:
+        return {8, 2};
+    case PngKind::Palette8:
+        return {8, 3};
+    case PngKind::Grey8:
+        return {8, 0};
+    case PngKind::Grey16:
+        return {16, 0};
+    case PngKind::GreyAlpha8:
+        return {8, 4};
+    case PngKind::Rgb16:
+        return {16, 2};
+    case PngKind::Rgba8:
+        return {8, 6};
+    case PngKind::Rgba16:
+        return {16, 6};
     }
     return {8, 2};
 }
@@ -41,14 +49,22 @@ void PutSample(std::vector<std::uint8_t>& row, int depth, std::uint8_t value)
 const char* PngKindName(PngKind kind)
 {
     switch (kind) {
-    case PngKind::Rgb8: return "RGB 8-bit";
-    case PngKind::Palette8: return "palette 8-bit";
-    case PngKind::Grey8: return "grey 8-bit";
-    case PngKind::Grey16: return "grey 16-bit";
-    case PngKind::GreyAlpha8: return "grey+alpha 8-bit";
-    case PngKind::Rgb16: return "RGB 16-bit";
-    case PngKind::Rgba8: return "RGBA 8-bit";
-    case PngKind::Rgba16: return "RGBA 16-bit";
+    case PngKind::Rgb8:
+        return "RGB 8-bit";
+    case PngKind::Palette8:
+        return "palette 8-bit";
+    case PngKind::Grey8:
+        return "grey 8-bit";
+    case PngKind::Grey16:
+        return "grey 16-bit";
+    case PngKind::GreyAlpha8:
+        return "grey+alpha 8-bit";
+    case PngKind::Rgb16:
+        return "RGB 16-bit";
+    case PngKind::Rgba8:
+        return "RGBA 8-bit";
+    case PngKind::Rgba16:
+        return "RGBA 16-bit";
     }
     return "?";
 }
@@ -104,8 +120,8 @@ std::vector<std::uint8_t> EncodeBlackPng(std::uint32_t width, std::uint32_t heig
                 sink->insert(sink->end(), bytes, bytes + length);
             },
             nullptr);
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_set_compression_level(png, 9);
         png_write_info(png, info);
@@ -123,10 +139,9 @@ std::string WideGif()
 {
     // Header and logical screen (16384 x 1, no colour table), one image of the same size, an LZW
     // minimum code size, one data block, the block terminator and the trailer.
-    static const unsigned char GIF[] = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x40, 0x01, 0x00, 0x00, 0x00,
-                                        0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x01, 0x00, 0x00,
-                                        0x02, 0x08, 0x4c, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                        0x3b};
+    static const unsigned char GIF[] = {'G',  'I',  'F',  '8',  '9',  'a',  0x00, 0x40, 0x01, 0x00, 0x00, 0x00,
+                                        0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x01, 0x00, 0x00, 0x02,
+                                        0x08, 0x4c, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3b};
     return {reinterpret_cast<const char*>(GIF), sizeof GIF};
 }
 
@@ -163,9 +178,9 @@ bool WriteBroken(const std::string& path, const std::string& good, Breakage brea
     case Breakage::Bmp: {
         // 'BM', file size 58, pixels at 54; a 40-byte info header: 1 x 1, one plane, 24 bits, one
         // magenta pixel padded to 4 bytes.
-        static const unsigned char BMP[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
-                                            0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0b,
-                                            0, 0, 0x13, 0x0b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 0};
+        static const unsigned char BMP[] = {
+            'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0,    54,   0, 0, 0,    40,   0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,   1, 0,   24,
+            0,   0,   0,  0, 0, 4, 0, 0, 0, 0x13, 0x0b, 0, 0, 0x13, 0x0b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 0};
         return WriteFile(path, std::string(reinterpret_cast<const char*>(BMP), sizeof BMP));
     }
     }

@@ -16,7 +16,6 @@ std::vector<std::uint8_t> EncodeKindPng(PngKind kind, int width, int height, Rgb
 
 const char* PngKindName(PngKind kind);
 
-
 // A 35-byte GIF that states 16384 x 1 pixels: SDL_image 1.2's GIF loader crashes on it.
 std::string WideGif();
 
@@ -27,17 +26,17 @@ std::vector<std::uint8_t> EncodeBlackPng(std::uint32_t width, std::uint32_t heig
 // ---- Pictures that can't be read: one table for every suite that puts one in a picture's place ----
 
 enum class Breakage {
-    Missing,          // nothing there
-    Empty,            // an empty file
-    Truncated,        // the good picture's first half
-    RandomBytes,      // as many bytes of noise
-    Text,             // a line of text
+    Missing,      // nothing there
+    Empty,        // an empty file
+    Truncated,    // the good picture's first half
+    RandomBytes,  // as many bytes of noise
+    Text,         // a line of text
     Directory,
-    Fifo,             // nothing ever writes into it
-    HugeStatedSize,   // a valid 16383 x 43692 PNG (2.1 MB): its rows lie past 2 GiB
-    WideStatedSize,   // a valid 4097 x 1 PNG, one past the program's size bound
-    WideGif,          // WideGif()
-    Bmp,              // a valid 1 x 1 BMP
+    Fifo,            // nothing ever writes into it
+    HugeStatedSize,  // a valid 16383 x 43692 PNG (2.1 MB): its rows lie past 2 GiB
+    WideStatedSize,  // a valid 4097 x 1 PNG, one past the program's size bound
+    WideGif,         // WideGif()
+    Bmp,             // a valid 1 x 1 BMP
 };
 
 // Puts at `path`, which must not exist yet, what stands in place of the picture whose bytes are

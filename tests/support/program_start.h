@@ -11,17 +11,17 @@
 #include "testkit.h"
 
 struct RunSpec {
-    std::string scenario;     // VPAD_SCRIPT text; empty: no script
-    std::string workDir;      // empty: a fresh one with the three pictures
-    std::string scratchDir;   // where the run keeps its files; empty: a private one, removed after
-    std::vector<std::pair<std::string, std::string>> env;   // added or replaced
-    std::vector<std::string> unset;                         // removed from the inherited environment
-    bool preload = true;      // LD_PRELOAD the virtual-pad library
-    bool headless = true;     // SDL_VIDEODRIVER=dummy (env wins)
-    bool control = true;      // a VPAD_CONTROL FIFO
-    bool trace = false;       // set VPAD_TRACE and return the trace
-    std::string executable;   // empty: the built padwatch
-    ErrChannel errChannel = ErrChannel::Pipe;   // what standard error is joined to
+    std::string scenario;    // VPAD_SCRIPT text; empty: no script
+    std::string workDir;     // empty: a fresh one with the three pictures
+    std::string scratchDir;  // where the run keeps its files; empty: a private one, removed after
+    std::vector<std::pair<std::string, std::string>> env;  // added or replaced
+    std::vector<std::string> unset;                        // removed from the inherited environment
+    bool preload = true;                                   // LD_PRELOAD the virtual-pad library
+    bool headless = true;                                  // SDL_VIDEODRIVER=dummy (env wins)
+    bool control = true;                                   // a VPAD_CONTROL FIFO
+    bool trace = false;                                    // set VPAD_TRACE and return the trace
+    std::string executable;                                // empty: the built padwatch
+    ErrChannel errChannel = ErrChannel::Pipe;              // what standard error is joined to
 };
 
 // Makes `<parent>/<name>` holding copies of the three pictures, but those in `omit`, and for each

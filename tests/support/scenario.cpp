@@ -11,11 +11,9 @@ namespace {
 constexpr const char* TRANSCRIPT_MARK = "--- stderr";
 
 const char* const padScriptVerbs[] = {"pad", "profile", "later", "refuse", "at", "loop"};
-const char* const stepVerbs[] = {"wait", "send", "keys", "focus-away", "look", "surface", "close",
-                                   "close-window"};
+const char* const stepVerbs[] = {"wait", "send", "keys", "focus-away", "look", "surface", "close", "close-window"};
 
-template <typename Table>
-bool InTable(const Table& table, const std::string& word)
+template <typename Table> bool InTable(const Table& table, const std::string& word)
 {
     return std::any_of(std::begin(table), std::end(table), [&](const char* entry) { return word == entry; });
 }

@@ -44,9 +44,9 @@ struct KeyName {
 constexpr int SDLK_KP0_SYMBOL = 256;
 constexpr int SDLK_F1_SYMBOL = 282;
 constexpr KeyName NAMED_KEYS[] = {
-    {"Escape", 27},  {"Return", 13},      {"space", 32},       {"Tab", 9},          {"KP_Decimal", 266},
-    {"KP_Divide", 267}, {"KP_Multiply", 268}, {"KP_Subtract", 269}, {"KP_Add", 270}, {"KP_Enter", 271},
-    {"Shift_L", 304},
+    {"Escape", 27},      {"Return", 13},     {"space", 32},        {"Tab", 9},
+    {"KP_Decimal", 266}, {"KP_Divide", 267}, {"KP_Multiply", 268}, {"KP_Subtract", 269},
+    {"KP_Add", 270},     {"KP_Enter", 271},  {"Shift_L", 304},
 };
 
 bool KeySymbol(const std::string& name, int& symbol)
@@ -123,7 +123,7 @@ struct Play {
     ScenarioDriver driver;
     RunningProgram running;
     XServer server;
-    std::string window;        // the program's window, found on first need (x11)
+    std::string window;  // the program's window, found on first need (x11)
     pid_t otherWindowPid = -1;
     int lookCount = 0;
     std::vector<std::string> failures;
@@ -300,7 +300,8 @@ bool RunStep(Play& play, const ScenarioStep& step)
         return Look(play, step.text);
     if (step.verb == "surface") {
         const std::string depth = std::to_string(SurfaceDepth(play));
-        return depth == step.text || Fail(play, "the display surface has " + depth + " bits per pixel, not " + step.text);
+        return depth == step.text ||
+               Fail(play, "the display surface has " + depth + " bits per pixel, not " + step.text);
     }
     if (step.verb == "close")
         return true;
@@ -397,8 +398,8 @@ void CheckEnd(Play& play, const RunResult& result)
     if (result.signal != 0)
         Fail(play, "ended by signal " + std::to_string(result.signal));
     else if (result.exitStatus != play.scenario.exitStatus)
-        Fail(play, "exit status " + std::to_string(result.exitStatus) + ", not " +
-                       std::to_string(play.scenario.exitStatus));
+        Fail(play,
+             "exit status " + std::to_string(result.exitStatus) + ", not " + std::to_string(play.scenario.exitStatus));
     if (result.out != play.scenario.output)
         Fail(play, "standard output differs: " + FirstDifference(play.scenario.output, result.out));
     if (!result.problem.empty())
@@ -470,7 +471,7 @@ ScenarioOutcome PlayScenario(const Scenario& scenario, ScenarioDriver driver)
     RunSpec setup;
     if (Setup(play, scratch.path, setup)) {
         if (StartProgram(setup, play.running)) {
-            bool ending = false;   // closed, or a step failed: either way the run is ended
+            bool ending = false;  // closed, or a step failed: either way the run is ended
             for (const ScenarioStep& step : scenario.steps) {
                 if (!RunStep(play, step) || step.verb == "close") {
                     ending = true;

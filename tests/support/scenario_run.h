@@ -13,15 +13,15 @@
 // X11: a private Xvfb and SDL's x11 driver; a look compares the window read with XGetImage and then
 // the display surface, and keys are typed with xdotool into the focused window.
 
-const char* ScenarioDriverName(ScenarioDriver driver);   // "dummy", "x11"
+const char* ScenarioDriverName(ScenarioDriver driver);  // "dummy", "x11"
 
 // Whether the scenario can be played under that driver; `why` says what it needs when not.
 bool ScenarioRunsUnder(const Scenario& scenario, ScenarioDriver driver, std::string& why);
 
 struct ScenarioOutcome {
-    RunResult result;                      // its trace included
-    std::vector<RgbaPicture> timedLooks;   // the display surface of each timed look, in order
-    std::vector<std::string> failures;     // empty when the run went as the scenario says
+    RunResult result;                     // its trace included
+    std::vector<RgbaPicture> timedLooks;  // the display surface of each timed look, in order
+    std::vector<std::string> failures;    // empty when the run went as the scenario says
 };
 
 ScenarioOutcome RunScenario(const Scenario& scenario, ScenarioDriver driver);

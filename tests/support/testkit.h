@@ -26,8 +26,8 @@ std::string PreloadLibrary();
 // LD_PRELOAD for a run with pads: umockdev's preload first (its wrappers must see every call the
 // kit's makes too), then the kit's.
 std::string PreloadList();
-std::string PictureDataDir();                   // the source data/ folder
-extern const char* const PICTURE_NAMES[3];      // "dorvane.png", "arrowed.png", "bullseye.png"
+std::string PictureDataDir();               // the source data/ folder
+extern const char* const PICTURE_NAMES[3];  // "dorvane.png", "arrowed.png", "bullseye.png"
 
 // ---- Which SDL 1.2 ----
 
@@ -36,17 +36,17 @@ extern const char* const PICTURE_NAMES[3];      // "dorvane.png", "arrowed.png",
 // preload's evdev pads. The classic runs swap the library with LD_LIBRARY_PATH.
 enum class SdlRuntime { Compat, Classic };
 SdlRuntime CurrentSdlRuntime();
-const char* SdlRuntimeName(SdlRuntime runtime);   // "compat", "classic"
+const char* SdlRuntimeName(SdlRuntime runtime);  // "compat", "classic"
 bool OnClassicSdl();
-int LoadedSdlPatch();   // its 1.2.x: 15 for classic, 60 or 68 for sdl12-compat on Debian 12 or 13
+int LoadedSdlPatch();  // its 1.2.x: 15 for classic, 60 or 68 for sdl12-compat on Debian 12 or 13
 // The SDL2 under sdl12-compat, as "2.32" (major.minor); empty on classic SDL 1.2.
 std::string LoadedSdl2Version();
 
 // ---- What the program writes to standard error, each line with its '\n' ----
 
-std::string CountLine(int count);                     // "Joysticks:  <count>"
-std::string OpenedLines(int index, const std::string& name, int axes, int buttons, int balls);   // five lines
-std::string FailureLine(int index);                   // "Couldn't open joystick <index>"
+std::string CountLine(int count);                                                               // "Joysticks:  <count>"
+std::string OpenedLines(int index, const std::string& name, int axes, int buttons, int balls);  // five lines
+std::string FailureLine(int index);  // "Couldn't open joystick <index>"
 std::string ButtonLine(int stick, int button, bool down);
 
 // The status of a run that would have ended with 0 but lost report lines.
@@ -62,14 +62,14 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 
 struct RunResult {
     bool started = false;
-    bool timedOut = false;    // killed with SIGKILL after the timeout
-    int exitStatus = -1;      // 0..255 when it exited (main's -1 reads 255), else -1
-    int signal = 0;           // the signal that ended it, else 0
-    std::string err;          // everything written to standard error
-    std::string out;          // everything written to standard output
-    std::string status;       // VPAD_STATUS contents
-    std::string trace;        // VPAD_TRACE contents
-    std::string problem;      // why it could not start, or what the kit saw go wrong
+    bool timedOut = false;  // killed with SIGKILL after the timeout
+    int exitStatus = -1;    // 0..255 when it exited (main's -1 reads 255), else -1
+    int signal = 0;         // the signal that ended it, else 0
+    std::string err;        // everything written to standard error
+    std::string out;        // everything written to standard output
+    std::string status;     // VPAD_STATUS contents
+    std::string trace;      // VPAD_TRACE contents
+    std::string problem;    // why it could not start, or what the kit saw go wrong
 };
 
 // ---- A live run (started by RunScenario, or by StartProgram in scenario_run.h) ----
@@ -81,16 +81,16 @@ struct RunningProgram {
     int controlFd = -1;
     std::string err;
     std::string out;
-    std::size_t errMatched = 0;   // WaitForLine looks only past the last line it matched
-    std::unique_ptr<ScratchDir> ownScratch;   // the run's private scratch folder, if the kit made one
+    std::size_t errMatched = 0;              // WaitForLine looks only past the last line it matched
+    std::unique_ptr<ScratchDir> ownScratch;  // the run's private scratch folder, if the kit made one
     std::string scratchDir;
     std::string controlPath;
     std::string statusPath;
     std::string tracePath;
     int syncCounter = 0;
-    bool holdErr = false;     // HoldReport
-    bool crlf = false;        // standard error is a cooked terminal: its "\r\n" is read as '\n'
-    bool noEnd = false;       // standard error is a datagram socket, which never reads as ended
+    bool holdErr = false;  // HoldReport
+    bool crlf = false;     // standard error is a cooked terminal: its "\r\n" is read as '\n'
+    bool noEnd = false;    // standard error is a datagram socket, which never reads as ended
     bool exited = false;
     RunResult result;
 };

@@ -19,8 +19,7 @@ std::string MakeScratch()
     return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
-template <typename Bytes>
-bool WriteBytes(const std::string& path, const Bytes& bytes)
+template <typename Bytes> bool WriteBytes(const std::string& path, const Bytes& bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -9,8 +9,8 @@ std::string CountLine(int count)
 
 std::string OpenedLines(int index, const std::string& name, int axes, int buttons, int balls)
 {
-    return "Opened Joystick " + std::to_string(index) + "\nName: " + name + "\nNumber of Axes: " +
-           std::to_string(axes) + "\nNumber of Buttons: " + std::to_string(buttons) +
+    return "Opened Joystick " + std::to_string(index) + "\nName: " + name +
+           "\nNumber of Axes: " + std::to_string(axes) + "\nNumber of Buttons: " + std::to_string(buttons) +
            "\nNumber of Balls: " + std::to_string(balls) + "\n";
 }
 
@@ -51,7 +51,7 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
         ++i;
     std::ostringstream out;
     out << "expected " << want.size() << " lines, got " << got.size() << "; first difference at line " << i + 1
-        << ": expected '" << (i < want.size() ? want[i] : "<end>") << "', got '"
-        << (i < got.size() ? got[i] : "<end>") << "'";
+        << ": expected '" << (i < want.size() ? want[i] : "<end>") << "', got '" << (i < got.size() ? got[i] : "<end>")
+        << "'";
     return out.str();
 }

@@ -105,7 +105,7 @@ pid_t StartChild(const ChildSpec& child)
     if (devNull >= 0)
         close(devNull);
     if (pid > 0)
-        setpgid(pid, pid);   // also here, so a kill of the group can't race the child's own call
+        setpgid(pid, pid);  // also here, so a kill of the group can't race the child's own call
     return pid;
 }
 
@@ -117,7 +117,7 @@ bool ReapChild(pid_t pid, ChildEnd& end, rusage* usage)
     const pid_t done = wait4(pid, &status, WNOHANG, usage);
     if (done != pid) {
         if (done < 0 && errno == ECHILD)
-            end.ended = true;   // reaped elsewhere or never ours: nothing to wait for
+            end.ended = true;  // reaped elsewhere or never ours: nothing to wait for
         return end.ended;
     }
     end.ended = true;
@@ -283,8 +283,7 @@ bool StartXServer(XServer& server, std::string& error, const std::string& screen
         return false;
     }
     ChildSpec child;
-    child.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                 "-noreset"};
+    child.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     child.argv.insert(child.argv.end(), options.begin(), options.end());
     child.env = EnvironmentWith({});
     child.keepFd = fds[1];

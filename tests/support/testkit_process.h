@@ -13,16 +13,16 @@
 // Deadlines for the waits of the kit and its users.
 using Deadline = std::chrono::steady_clock::time_point;
 Deadline After(double seconds);
-int MillisecondsLeft(Deadline deadline);   // 0 once it has passed
+int MillisecondsLeft(Deadline deadline);  // 0 once it has passed
 
 struct ChildSpec {
-    std::vector<std::string> argv;     // argv[0] is looked up in PATH
-    std::vector<std::string> env;      // the whole environment, NAME=VALUE
-    std::string workDir;               // empty: the caller's
-    int in = -1;                       // descriptors for 0, 1 and 2; -1: /dev/null
+    std::vector<std::string> argv;  // argv[0] is looked up in PATH
+    std::vector<std::string> env;   // the whole environment, NAME=VALUE
+    std::string workDir;            // empty: the caller's
+    int in = -1;                    // descriptors for 0, 1 and 2; -1: /dev/null
     int out = -1;
     int err = -1;
-    int keepFd = -1;                   // one more descriptor the child keeps across exec
+    int keepFd = -1;  // one more descriptor the child keeps across exec
 };
 
 // The caller's environment with `set` added or replacing (a later pair replaces an earlier one of
@@ -46,9 +46,9 @@ pid_t StartPipedChild(ChildSpec child, int& outRead, int& errRead, ErrChannel er
 
 struct ChildEnd {
     bool ended = false;
-    bool killed = false;     // the time ran out and its process group got SIGKILL
-    int exitStatus = -1;     // 0..255 when it exited
-    int signal = 0;          // the signal that ended it, else 0
+    bool killed = false;  // the time ran out and its process group got SIGKILL
+    int exitStatus = -1;  // 0..255 when it exited
+    int signal = 0;       // the signal that ended it, else 0
 };
 
 // Without waiting: true, with `end` filled, once the child has ended (it is reaped then).
@@ -62,7 +62,7 @@ ChildEnd StopChild(pid_t pid, double seconds);
 
 // A child's output stream and what has been read from it.
 struct OutputStream {
-    int& fd;             // -1 once it has ended (it is closed then)
+    int& fd;  // -1 once it has ended (it is closed then)
     std::string& text;
 };
 
@@ -71,7 +71,7 @@ struct OutputStream {
 bool DrainStreams(OutputStream* streams, int count, int waitMs);
 
 struct ToolResult {
-    int status = -1;   // exit status, or -1 when it did not exit by itself in time
+    int status = -1;  // exit status, or -1 when it did not exit by itself in time
     std::string out;
     std::string err;
 };
@@ -82,7 +82,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::
 // A private Xvfb server on a display number it picked itself, so parallel runs never meet.
 struct XServer {
     pid_t pid = -1;
-    std::string display;   // ":N"
+    std::string display;  // ":N"
 };
 
 // `options` go on Xvfb's command line (e.g. {"-auth", file}).

@@ -109,8 +109,7 @@ void UncookNewLines(RunningProgram& running, std::size_t before)
 void Drain(RunningProgram& running, int waitMs)
 {
     int held = -1;
-    OutputStream streams[2] = {{running.holdErr ? held : running.errPipe, running.err},
-                               {running.outPipe, running.out}};
+    OutputStream streams[2] = {{running.holdErr ? held : running.errPipe, running.err}, {running.outPipe, running.out}};
     if (streams[0].fd < 0 && streams[1].fd < 0) {
         if (waitMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
@@ -295,7 +294,7 @@ bool StartProgram(const RunSpec& setup, RunningProgram& running)
 bool WaitForLine(RunningProgram& running, const std::string& line, double timeoutSeconds)
 {
     const auto deadline = After(timeoutSeconds);
-    std::size_t start = running.errMatched;   // complete lines before it are checked already
+    std::size_t start = running.errMatched;  // complete lines before it are checked already
     for (;;) {
         for (std::size_t end; (end = running.err.find('\n', start)) != std::string::npos; start = end + 1) {
             if (running.err.compare(start, end - start, line) == 0) {
@@ -304,7 +303,7 @@ bool WaitForLine(RunningProgram& running, const std::string& line, double timeou
             }
         }
         if (running.errPipe < 0 && Reap(running))
-            return false;   // ended without it
+            return false;  // ended without it
         if (Clock::now() >= deadline)
             return false;
         Drain(running, MsUntil(deadline));

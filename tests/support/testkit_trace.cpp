@@ -11,12 +11,23 @@ struct KindName {
 };
 
 constexpr KindName KIND_NAMES[] = {
-    {"pads", TraceKind::Pads},   {"mode", TraceKind::Mode},   {"frame", TraceKind::Frame},
-    {"update", TraceKind::Update}, {"flip", TraceKind::Flip}, {"poll", TraceKind::Poll},
-    {"sync", TraceKind::Sync},   {"error", TraceKind::Error}, {"open", TraceKind::Open},
-    {"close", TraceKind::Close}, {"eventstate", TraceKind::EventState}, {"convert", TraceKind::Convert},
-    {"free", TraceKind::Free},   {"quit", TraceKind::Quit},   {"change", TraceKind::Change},
-    {"xput", TraceKind::XPut},   {"xsync", TraceKind::XSync},
+    {"pads", TraceKind::Pads},
+    {"mode", TraceKind::Mode},
+    {"frame", TraceKind::Frame},
+    {"update", TraceKind::Update},
+    {"flip", TraceKind::Flip},
+    {"poll", TraceKind::Poll},
+    {"sync", TraceKind::Sync},
+    {"error", TraceKind::Error},
+    {"open", TraceKind::Open},
+    {"close", TraceKind::Close},
+    {"eventstate", TraceKind::EventState},
+    {"convert", TraceKind::Convert},
+    {"free", TraceKind::Free},
+    {"quit", TraceKind::Quit},
+    {"change", TraceKind::Change},
+    {"xput", TraceKind::XPut},
+    {"xsync", TraceKind::XSync},
 };
 
 TraceKind KindOf(const std::string& word)

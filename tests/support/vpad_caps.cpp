@@ -34,8 +34,10 @@ void PadCapabilities(const PadProfile& profile, PadBits& bits)
     for (int code : profile.props)
         SetBit(bits.prop, code, true);
     // The lists imply their types; a description may also name a type without codes.
-    const std::pair<int, bool> implied[] = {{EV_KEY, !profile.keys.empty()}, {EV_ABS, !profile.axes.empty()},
-                                            {EV_REL, !profile.rel.empty()}, {EV_MSC, !profile.msc.empty()},
+    const std::pair<int, bool> implied[] = {{EV_KEY, !profile.keys.empty()},
+                                            {EV_ABS, !profile.axes.empty()},
+                                            {EV_REL, !profile.rel.empty()},
+                                            {EV_MSC, !profile.msc.empty()},
                                             {EV_FF, !profile.ff.empty()}};
     for (const auto& [type, present] : implied)
         if (present)

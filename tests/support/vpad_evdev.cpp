@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int EVDEV_VERSION = 0x010001;
-constexpr int EFFECTS_WITH_FF = 16;   // what most gamepad drivers' memless force feedback offers
+constexpr int EFFECTS_WITH_FF = 16;  // what most gamepad drivers' memless force feedback offers
 // Classic SDL 1.2 scans event0..event31 only.
 constexpr int MAX_NODES = 32;
 // What a client may have unread: about what a socket's buffer held when the kit's pads were
@@ -33,8 +33,8 @@ struct Pad {
     PadProfile profile;
     bool plugged = false;
     bool refused = false;
-    int serial = -1;   // the input device number of the current plug
-    int node = -1;     // its event node number
+    int serial = -1;  // the input device number of the current plug
+    int node = -1;    // its event node number
     unsigned long keyState[KEY_CNT / VPAD_LONG_BITS + 1] = {};
     int value[ABS_CNT] = {};
     std::vector<input_event> pending;
@@ -46,7 +46,7 @@ struct Pad {
 struct Client {
     UMockdevIoctlClient* client = nullptr;
     int pad = -1;
-    bool gone = false;   // unplugged or revoked: ENODEV
+    bool gone = false;  // unplugged or revoked: ENODEV
     clockid_t clock = CLOCK_REALTIME;
     std::deque<input_event> queue;
 };
@@ -159,16 +159,27 @@ int GetBits(const Pad& pad, int type, void* out, unsigned size)
     PadBits bits;
     PadCapabilities(pad.profile, bits);
     switch (type) {
-    case 0: return CopyBits(bits.ev, EV_MAX, out, size);
-    case EV_KEY: return CopyBits(bits.key, KEY_MAX, out, size);
-    case EV_REL: return CopyBits(bits.rel, REL_MAX, out, size);
-    case EV_ABS: return CopyBits(bits.abs, ABS_MAX, out, size);
-    case EV_MSC: return CopyBits(bits.msc, MSC_MAX, out, size);
-    case EV_LED: return CopyBits(bits.none, LED_MAX, out, size);
-    case EV_SND: return CopyBits(bits.none, SND_MAX, out, size);
-    case EV_FF: return CopyBits(bits.ff, FF_MAX, out, size);
-    case EV_SW: return CopyBits(bits.none, SW_MAX, out, size);
-    default: errno = EINVAL; return -1;
+    case 0:
+        return CopyBits(bits.ev, EV_MAX, out, size);
+    case EV_KEY:
+        return CopyBits(bits.key, KEY_MAX, out, size);
+    case EV_REL:
+        return CopyBits(bits.rel, REL_MAX, out, size);
+    case EV_ABS:
+        return CopyBits(bits.abs, ABS_MAX, out, size);
+    case EV_MSC:
+        return CopyBits(bits.msc, MSC_MAX, out, size);
+    case EV_LED:
+        return CopyBits(bits.none, LED_MAX, out, size);
+    case EV_SND:
+        return CopyBits(bits.none, SND_MAX, out, size);
+    case EV_FF:
+        return CopyBits(bits.ff, FF_MAX, out, size);
+    case EV_SW:
+        return CopyBits(bits.none, SW_MAX, out, size);
+    default:
+        errno = EINVAL;
+        return -1;
     }
 }
 
@@ -202,7 +213,7 @@ int Ioctl(Client& client, Pad& pad, unsigned long request, void* argument, unsig
     }
     case EVIOCGREP:
     case EVIOCSREP:
-        return Fail(ENOSYS);   // no EV_REP
+        return Fail(ENOSYS);  // no EV_REP
     case EVIOCGEFFECTS:
         *static_cast<int*>(argument) = pad.profile.ff.empty() ? 0 : EFFECTS_WITH_FF;
         return 0;
@@ -244,15 +255,19 @@ int Ioctl(Client& client, Pad& pad, unsigned long request, void* argument, unsig
     }
     if (_IOC_DIR(request) == _IOC_READ) {
         switch (nr) {
-        case _IOC_NR(EVIOCGNAME(0)): return CopyString(pad.profile.name, argument, size);
-        case _IOC_NR(EVIOCGPHYS(0)): return CopyString(pad.profile.phys, argument, size);
-        case _IOC_NR(EVIOCGUNIQ(0)): return CopyString(pad.profile.uniq, argument, size);
+        case _IOC_NR(EVIOCGNAME(0)):
+            return CopyString(pad.profile.name, argument, size);
+        case _IOC_NR(EVIOCGPHYS(0)):
+            return CopyString(pad.profile.phys, argument, size);
+        case _IOC_NR(EVIOCGUNIQ(0)):
+            return CopyString(pad.profile.uniq, argument, size);
         case _IOC_NR(EVIOCGPROP(0)): {
             PadBits bits;
             PadCapabilities(pad.profile, bits);
             return CopyBits(bits.prop, INPUT_PROP_MAX, argument, size);
         }
-        case _IOC_NR(EVIOCGKEY(0)): return CopyBits(pad.keyState, KEY_MAX, argument, size);
+        case _IOC_NR(EVIOCGKEY(0)):
+            return CopyBits(pad.keyState, KEY_MAX, argument, size);
         case _IOC_NR(EVIOCGLED(0)):
         case _IOC_NR(EVIOCGSND(0)):
         case _IOC_NR(EVIOCGSW(0)): {
@@ -260,7 +275,8 @@ int Ioctl(Client& client, Pad& pad, unsigned long request, void* argument, unsig
             const int maxBit = nr == _IOC_NR(EVIOCGLED(0)) ? LED_MAX : nr == _IOC_NR(EVIOCGSND(0)) ? SND_MAX : SW_MAX;
             return CopyBits(bits.none, maxBit, argument, size);
         }
-        default: break;
+        default:
+            break;
         }
         if ((nr & ~EV_MAX) == _IOC_NR(EVIOCGBIT(0, 0)))
             return GetBits(pad, static_cast<int>(nr & EV_MAX), argument, size);
@@ -426,7 +442,8 @@ bool PlugNow(int index, std::string& error)
     pad.serial = nextSerial++;
     pad.node = nextNode++;
     GError* failure = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed, PadUdevRecord(pad.profile, pad.serial, pad.node).c_str(), &failure)) {
+    if (!umockdev_testbed_add_from_string(testbed, PadUdevRecord(pad.profile, pad.serial, pad.node).c_str(),
+                                          &failure)) {
         error = std::string("can't add the pad's devices: ") + failure->message;
         g_clear_error(&failure);
         return false;

@@ -9,8 +9,7 @@
 
 constexpr int VPAD_FAILURE_STATUS = 99;
 
-template <typename Function>
-Function VpadNext(const char* name)
+template <typename Function> Function VpadNext(const char* name)
 {
     const auto symbol = NextSymbol<Function>(name);
     if (symbol == nullptr) {

@@ -36,14 +36,14 @@ namespace {
 constexpr std::size_t TRACE_BUFFER_BYTES = 1 << 16;
 constexpr std::size_t CONTROL_BUFFER_BYTES = 4096;
 constexpr int MAX_PENDING = 64;
-constexpr std::size_t MAX_REPLAYS = 16;   // at once; more are refused
+constexpr std::size_t MAX_REPLAYS = 16;  // at once; more are refused
 
 VpadScenario scenario;
 long frameCount = 0;
 Uint32 delayOverride = 0;
 bool delayOverridden = false;
 SDL_Surface* display = nullptr;
-int updateDepth = 0;   // SDL_Flip may call SDL_UpdateRects itself
+int updateDepth = 0;    // SDL_Flip may call SDL_UpdateRects itself
 long long frameNs = 0;  // when the current SDL_Delay (or SDL_Init) began: the replays' clock
 
 // Recordings are read whole before the program runs (a FIFO's when it arrives); a replay plays one
@@ -53,13 +53,13 @@ struct ActiveReplay {
     int recording = 0;
     int pad = 0;
     long long startNs = 0;
-    std::size_t next = 0;   // the group that goes next
+    std::size_t next = 0;  // the group that goes next
 };
 std::vector<ActiveReplay> replays;
 
 FILE* trace = nullptr;
 char traceBuffer[TRACE_BUFFER_BYTES];
-std::atomic<long> framesBegun{0};   // read by a stacked preload's threads
+std::atomic<long> framesBegun{0};  // read by a stacked preload's threads
 
 // VPAD_WATCH=x,y,w,h: the box of the display whose pixels each update line hashes.
 struct WatchBox {
@@ -130,7 +130,9 @@ unsigned long long WatchedBoxHash(const SDL_Surface* screen)
     const int bpp = screen->format->BytesPerPixel;
     unsigned long long hash = 1469598103934665603ULL;
     for (int row = 0; row < box.h; ++row) {
-        const auto* p = static_cast<const Uint8*>(screen->pixels) + static_cast<std::ptrdiff_t>(box.y + row) * screen->pitch + static_cast<std::ptrdiff_t>(box.x) * bpp;
+        const auto* p = static_cast<const Uint8*>(screen->pixels) +
+                        static_cast<std::ptrdiff_t>(box.y + row) * screen->pitch +
+                        static_cast<std::ptrdiff_t>(box.x) * bpp;
         for (int i = 0; i < box.w * bpp; ++i)
             hash = (hash ^ p[i]) * 1099511628211ULL;
     }
@@ -206,7 +208,7 @@ bool StartReplay(const VpadCommand& c, const PadProfile& pad)
         std::string error;
         if (!ReadRecording(c.text, recording, error) || !RecordingFitsPad(recording, pad, error)) {
             Trace("error %lld replay: %s\n", NowNs(), error.c_str());
-            return true;   // said above, in full
+            return true;  // said above, in full
         }
         index = static_cast<int>(recordings.size());
         recordings.push_back(std::move(recording));
@@ -266,12 +268,18 @@ bool ApplyPadCommand(const VpadCommand& c)
         HatAxes(c.value, x, y);
         return code >= 0 && EvdevAbs(c.pad, code, x) && EvdevAbs(c.pad, code + 1, y);
     }
-    case VpadOp::EvKey: return EvdevKey(c.pad, c.number, c.value);
-    case VpadOp::EvAbs: return EvdevAbs(c.pad, c.number, c.value);
-    case VpadOp::Unplug: return EvdevUnplug(c.pad);
-    case VpadOp::Plug: return EvdevPlug(c.pad);
-    case VpadOp::Replay: return StartReplay(c, *profile);
-    default: return false;
+    case VpadOp::EvKey:
+        return EvdevKey(c.pad, c.number, c.value);
+    case VpadOp::EvAbs:
+        return EvdevAbs(c.pad, c.number, c.value);
+    case VpadOp::Unplug:
+        return EvdevUnplug(c.pad);
+    case VpadOp::Plug:
+        return EvdevPlug(c.pad);
+    case VpadOp::Replay:
+        return StartReplay(c, *profile);
+    default:
+        return false;
     }
 }
 
@@ -279,16 +287,24 @@ void Apply(const VpadCommand& c)
 {
     if (IsVpadPadCommand(c)) {
         if (!ApplyPadCommand(c))
-            Trace("error %lld pad command refused (pad %d, number %d, value %d)\n", NowNs(), c.pad, c.number,
-                  c.value);
+            Trace("error %lld pad command refused (pad %d, number %d, value %d)\n", NowNs(), c.pad, c.number, c.value);
         return;
     }
     switch (c.op) {
-    case VpadOp::Quit: PushQuit(); break;
-    case VpadOp::Key: PushKey(c.number); break;
-    case VpadOp::Snap: Queue(pendingSnaps, pendingSnapCount, c.text, "snaps"); break;
-    case VpadOp::Sync: Queue(pendingSyncs, pendingSyncCount, c.text, "syncs"); break;
-    default: break;
+    case VpadOp::Quit:
+        PushQuit();
+        break;
+    case VpadOp::Key:
+        PushKey(c.number);
+        break;
+    case VpadOp::Snap:
+        Queue(pendingSnaps, pendingSnapCount, c.text, "snaps");
+        break;
+    case VpadOp::Sync:
+        Queue(pendingSyncs, pendingSyncCount, c.text, "syncs");
+        break;
+    default:
+        break;
     }
 }
 

@@ -62,8 +62,7 @@ bool LoadKeyFile(const std::string& text, KeyFile& keys, std::string& error)
 }
 
 // Each key of the group in turn; false as soon as visit is.
-template <typename Visit>
-bool EachKey(KeyFile& keys, const char* group, Visit visit)
+template <typename Visit> bool EachKey(KeyFile& keys, const char* group, Visit visit)
 {
     if (!g_key_file_has_group(keys.file, group))
         return true;
@@ -219,21 +218,21 @@ bool ApplyPadKeyFile(const std::string& text, PadProfile& profile, std::string& 
         return true;
     });
     return device && EachKey(keys, "rest", [&](const std::string& key, const std::string& value) {
-        int code = 0;
-        long rest = 0;
-        if (!EvdevCode(key, EV_ABS, code))
-            return Fail(error, "[rest] " + key + " is no ABS_ name");
-        PadAxis* axis = nullptr;
-        for (PadAxis& each : profile.axes)
-            axis = each.code == code ? &each : axis;
-        if (axis == nullptr)
-            return Fail(error, "[rest] " + key + ": the pad has no such axis");
-        if (!VpadNumber(value, axis->minimum, axis->maximum, rest))
-            return Fail(error, "[rest] " + key + "=" + value + " is outside " + std::to_string(axis->minimum) +
-                                   ".." + std::to_string(axis->maximum));
-        axis->rest = static_cast<int>(rest);
-        return true;
-    });
+               int code = 0;
+               long rest = 0;
+               if (!EvdevCode(key, EV_ABS, code))
+                   return Fail(error, "[rest] " + key + " is no ABS_ name");
+               PadAxis* axis = nullptr;
+               for (PadAxis& each : profile.axes)
+                   axis = each.code == code ? &each : axis;
+               if (axis == nullptr)
+                   return Fail(error, "[rest] " + key + ": the pad has no such axis");
+               if (!VpadNumber(value, axis->minimum, axis->maximum, rest))
+                   return Fail(error, "[rest] " + key + "=" + value + " is outside " + std::to_string(axis->minimum) +
+                                          ".." + std::to_string(axis->maximum));
+               axis->rest = static_cast<int>(rest);
+               return true;
+           });
 }
 
 bool LoadPadProfile(const std::string& folder, const std::string& stem, PadProfile& profile, std::string& error)

@@ -15,19 +15,19 @@ struct PadAxis {
     int fuzz = 0;
     int flat = 0;
     int resolution = 0;
-    int rest = 0;   // the value before any event
+    int rest = 0;  // the value before any event
 };
 
 struct PadProfile {
-    std::string name;   // raw bytes, may be empty
+    std::string name;  // raw bytes, may be empty
     int bustype = 0;
     int vendor = 0;
     int product = 0;
     int version = 0;
-    std::string phys;   // empty: the device has none (EVIOCGPHYS fails with ENOENT)
+    std::string phys;  // empty: the device has none (EVIOCGPHYS fails with ENOENT)
     std::string uniq;
-    std::vector<int> types;   // EV_ types beyond those the lists below imply (EV_MSC with no codes)
-    std::vector<int> keys;    // each list sorted, no repeats
+    std::vector<int> types;  // EV_ types beyond those the lists below imply (EV_MSC with no codes)
+    std::vector<int> keys;   // each list sorted, no repeats
     std::vector<PadAxis> axes;
     std::vector<int> rel;
     std::vector<int> msc;
@@ -67,7 +67,7 @@ bool PlainPadProfile(int axes, int buttons, int hats, int balls, const std::stri
 // from BTN_JOYSTICK up, then the lower ones; axes by code, hats' codes skipped); -1 when none.
 int PadButtonCode(const PadProfile& profile, int n);
 int PadAxisCode(const PadProfile& profile, int n);
-int PadHatCode(const PadProfile& profile, int n);   // its X code; Y is the next
+int PadHatCode(const PadProfile& profile, int n);  // its X code; Y is the next
 
 const PadAxis* PadAxisInfo(const PadProfile& profile, int code);
 bool PadHasKey(const PadProfile& profile, int code);

@@ -93,7 +93,8 @@ bool ParseRecording(const std::string& text, const std::string& path, Recording&
         const char* name = libevdev_event_code_get_name(event.type, event.code);
         if (type == nullptr || name == nullptr)
             return Fail(error, path, number,
-                        "unknown event code " + Hex(event.code) + " of " + (type != nullptr ? type : "type " + Hex(event.type)));
+                        "unknown event code " + Hex(event.code) + " of " +
+                            (type != nullptr ? type : "type " + Hex(event.type)));
         if (group.events.empty() && event.type != EV_SYN) {
             group.offsetNs = ns - start;
             group.line = number;
@@ -113,8 +114,9 @@ bool ParseRecording(const std::string& text, const std::string& path, Recording&
             if (!PadHasKey(recording.device, event.code))
                 return Fail(error, path, number, std::string("the recorded device has no ") + name);
             if (event.value < 0 || event.value > 2)
-                return Fail(error, path, number, std::string(name) + " is 0 (up), 1 (down) or 2 (repeat), not " +
-                                                     std::to_string(event.value));
+                return Fail(error, path, number,
+                            std::string(name) + " is 0 (up), 1 (down) or 2 (repeat), not " +
+                                std::to_string(event.value));
             group.events.push_back({number, event.type, event.code, event.value});
             break;
         case EV_ABS:
@@ -123,8 +125,7 @@ bool ParseRecording(const std::string& text, const std::string& path, Recording&
             group.events.push_back({number, event.type, event.code, event.value});
             break;
         default:
-            return Fail(error, path, number,
-                        std::string("a pad replays EV_KEY and EV_ABS events, not ") + type);
+            return Fail(error, path, number, std::string("a pad replays EV_KEY and EV_ABS events, not ") + type);
         }
     }
     // Events the recording ended before their SYN_REPORT still go out together.
@@ -150,7 +151,8 @@ bool RecordingFitsPad(const Recording& recording, const PadProfile& pad, std::st
 {
     for (const RecordedGroup& group : recording.groups) {
         for (const RecordedEvent& event : group.events) {
-            const bool has = event.type == EV_KEY ? PadHasKey(pad, event.code) : PadAxisInfo(pad, event.code) != nullptr;
+            const bool has = event.type == EV_KEY ? PadHasKey(pad, event.code)
+                                                  : PadAxisInfo(pad, event.code) != nullptr;
             if (!has)
                 return Fail(error, recording.path, event.line,
                             "the pad it is replayed into has no " + EvdevCodeName(event.type, event.code));

@@ -10,22 +10,22 @@
 // README.md here has how a scenario replays one.
 
 struct RecordedEvent {
-    int line = 0;   // in the file, from 1
-    int type = 0;   // EV_KEY or EV_ABS: what a kit pad sends
+    int line = 0;  // in the file, from 1
+    int type = 0;  // EV_KEY or EV_ABS: what a kit pad sends
     int code = 0;
     int value = 0;
 };
 
 // The events up to and including one SYN_REPORT, as the kernel reported them together.
 struct RecordedGroup {
-    long long offsetNs = 0;   // after the recording's first event
-    int line = 0;             // of its first event
+    long long offsetNs = 0;  // after the recording's first event
+    int line = 0;            // of its first event
     std::vector<RecordedEvent> events;
 };
 
 struct Recording {
     std::string path;
-    PadProfile device;   // the recording's own description
+    PadProfile device;  // the recording's own description
     std::vector<RecordedGroup> groups;
 };
 

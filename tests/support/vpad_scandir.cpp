@@ -24,7 +24,8 @@ int List(const char* path, Entry*** list, int (*filter)(const Entry*), int (*com
             continue;
         if (count == room) {
             room = room == 0 ? 16 : room * 2;
-            auto* grown = static_cast<Entry**>(std::realloc(entries, room * sizeof *entries));  // NOLINT(bugprone-sizeof-expression): entries of pointers
+            auto* grown = static_cast<Entry**>(std::realloc(
+                entries, room * sizeof *entries));  // NOLINT(bugprone-sizeof-expression): entries of pointers
             if (grown == nullptr)
                 break;
             entries = grown;
@@ -56,8 +57,7 @@ __attribute__((visibility("default"))) int scandir(const char* path, struct dire
 
 __attribute__((visibility("default"))) int scandir64(const char* path, struct dirent64*** list,
                                                      int (*filter)(const struct dirent64*),
-                                                     int (*compare)(const struct dirent64**,
-                                                                    const struct dirent64**))
+                                                     int (*compare)(const struct dirent64**, const struct dirent64**))
 {
     return List<struct dirent64>(path, list, filter, compare, readdir64);
 }

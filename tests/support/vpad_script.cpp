@@ -14,8 +14,8 @@ namespace {
 
 constexpr long AXIS_MIN = -32768;
 constexpr long AXIS_MAX = 32767;
-constexpr long HAT_MAX = 15;        // SDL's hat bits: up 1, right 2, down 4, left 8
-constexpr long NUMBER_MAX = 255;    // SDL 1.2 events carry 8-bit numbers
+constexpr long HAT_MAX = 15;      // SDL's hat bits: up 1, right 2, down 4, left 8
+constexpr long NUMBER_MAX = 255;  // SDL 1.2 events carry 8-bit numbers
 constexpr long KEY_SYMBOL_MAX = 65535;
 constexpr long PARTS_MAX = 255;
 
@@ -28,17 +28,16 @@ bool Fail(std::string& error, const std::string& why)
 struct Operation {
     const char* word;
     VpadOp op;
-    int numbers;   // how many integers follow; -1: a text, -2: a pad and a text
+    int numbers;  // how many integers follow; -1: a text, -2: a pad and a text
 };
 
 constexpr Operation OPERATIONS[] = {
-    {"button", VpadOp::Button, 3}, {"axis", VpadOp::Axis, 3}, {"hat", VpadOp::Hat, 3},
-    {"detach", VpadOp::Unplug, 1}, {"unplug", VpadOp::Unplug, 1}, {"plug", VpadOp::Plug, 1},
-    {"evkey", VpadOp::EvKey, 3},   {"evabs", VpadOp::EvAbs, 3},   {"quit", VpadOp::Quit, 0},
-    {"key", VpadOp::Key, 1},       {"snap", VpadOp::Snap, -1},    {"sync", VpadOp::Sync, -1},
+    {"button", VpadOp::Button, 3},  {"axis", VpadOp::Axis, 3},     {"hat", VpadOp::Hat, 3},
+    {"detach", VpadOp::Unplug, 1},  {"unplug", VpadOp::Unplug, 1}, {"plug", VpadOp::Plug, 1},
+    {"evkey", VpadOp::EvKey, 3},    {"evabs", VpadOp::EvAbs, 3},   {"quit", VpadOp::Quit, 0},
+    {"key", VpadOp::Key, 1},        {"snap", VpadOp::Snap, -1},    {"sync", VpadOp::Sync, -1},
     {"replay", VpadOp::Replay, -2},
 };
-
 
 bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand& command, std::string& error)
 {
@@ -97,8 +96,8 @@ bool ParseNumbers(VpadOp op, const std::vector<std::string>& words, VpadCommand&
 constexpr const char* NAME_ESCAPES = "a pad's name takes only \\xHH (not 00) and \\\\ escapes";
 
 // `pad <axes> <buttons> <hats> <balls> <name...>` or `profile <stem> [name...]`, after any `later`.
-bool ParsePadLine(const std::string& line, const std::vector<std::string>& words, std::size_t first,
-                  VpadPadSpec& pad, std::string& error)
+bool ParsePadLine(const std::string& line, const std::vector<std::string>& words, std::size_t first, VpadPadSpec& pad,
+                  std::string& error)
 {
     const int skip = static_cast<int>(first);
     if (words[first] == "profile") {
@@ -151,7 +150,7 @@ bool ParseVpadCommand(const std::string& line, VpadCommand& command, std::string
             if (words.size() < 3 || !VpadNumber(words[1], 0, INT_MAX, pad))
                 return Fail(error, words[0] + " wants <pad> <file>");
             command.pad = static_cast<int>(pad);
-            command.number = -1;   // not read yet
+            command.number = -1;  // not read yet
             return true;
         }
         if (operation.numbers < 0) {

@@ -10,9 +10,9 @@ enum class VpadOp { Button, Axis, Hat, Unplug, Plug, EvKey, EvAbs, Replay, Quit,
 struct VpadCommand {
     VpadOp op = VpadOp::Quit;
     int pad = 0;
-    int number = 0;     // button, axis or hat number; kernel code for EvKey and EvAbs; key symbol for Key
+    int number = 0;  // button, axis or hat number; kernel code for EvKey and EvAbs; key symbol for Key
     int value = 0;
-    std::string text;   // path for Snap and Replay, token for Sync
+    std::string text;  // path for Snap and Replay, token for Sync
 };
 
 struct VpadPadSpec {
@@ -20,9 +20,9 @@ struct VpadPadSpec {
     int buttons = 0;
     int hats = 0;
     int balls = 0;
-    std::string name;      // for a profile pad, empty keeps the profile's
-    std::string profile;   // stem of tests/support/pads/<stem>.pad; empty for the plain shape
-    bool later = false;    // not plugged in at start
+    std::string name;     // for a profile pad, empty keeps the profile's
+    std::string profile;  // stem of tests/support/pads/<stem>.pad; empty for the plain shape
+    bool later = false;   // not plugged in at start
 };
 
 struct VpadTimed {
@@ -33,8 +33,8 @@ struct VpadTimed {
 struct VpadScenario {
     std::vector<VpadPadSpec> pads;
     std::vector<int> refused;
-    std::vector<VpadTimed> timeline;   // stable-sorted by frame
-    long loop = 0;                     // 0: no repetition
+    std::vector<VpadTimed> timeline;  // stable-sorted by frame
+    long loop = 0;                    // 0: no repetition
 };
 
 bool IsVpadPadCommand(const VpadCommand& command);

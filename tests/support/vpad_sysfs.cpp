@@ -195,14 +195,13 @@ std::string PadUdevRecord(const PadProfile& profile, int serial, int node)
     // The kernel's uevent variables and sysfs attributes of the input device.
     const struct {
         const char* name;
-        int type;   // its bits are listed when the device has this type (-1 always)
+        int type;  // its bits are listed when the device has this type (-1 always)
         const unsigned long* bits;
         int maxBit;
-    } sets[] = {{"ev", -1, bits.ev, EV_MAX},         {"key", EV_KEY, bits.key, KEY_MAX},
-                {"rel", EV_REL, bits.rel, REL_MAX},  {"abs", EV_ABS, bits.abs, ABS_MAX},
-                {"msc", EV_MSC, bits.msc, MSC_MAX},  {"led", EV_LED, bits.none, LED_MAX},
-                {"snd", EV_SND, bits.none, SND_MAX}, {"ff", EV_FF, bits.ff, FF_MAX},
-                {"sw", EV_SW, bits.none, SW_MAX}};
+    } sets[] = {
+        {"ev", -1, bits.ev, EV_MAX},         {"key", EV_KEY, bits.key, KEY_MAX}, {"rel", EV_REL, bits.rel, REL_MAX},
+        {"abs", EV_ABS, bits.abs, ABS_MAX},  {"msc", EV_MSC, bits.msc, MSC_MAX}, {"led", EV_LED, bits.none, LED_MAX},
+        {"snd", EV_SND, bits.none, SND_MAX}, {"ff", EV_FF, bits.ff, FF_MAX},     {"sw", EV_SW, bits.none, SW_MAX}};
     std::string parent = "P: " + PadInputPath(serial) + "\n";
     parent += "E: PRODUCT=" + std::string(product) + "\n";
     parent += "E: NAME=\"" + Encoded(profile.name) + "\"\n";

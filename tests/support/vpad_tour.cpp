@@ -7,10 +7,10 @@
 namespace {
 
 constexpr int BULLSEYES = 6;
-constexpr const char* BULLSEYE_PLACES[BULLSEYES] = {"bottom", "right", "left", "top", "left shoulder",
-                                                    "right shoulder"};
-constexpr long FIRST_FRAME = 30;   // the window is up by then
-constexpr long STEP_FRAMES = 50;   // half a second at the program's 10 ms a frame
+constexpr const char* BULLSEYE_PLACES[BULLSEYES] = {"bottom", "right",         "left",
+                                                    "top",    "left shoulder", "right shoulder"};
+constexpr long FIRST_FRAME = 30;  // the window is up by then
+constexpr long STEP_FRAMES = 50;  // half a second at the program's 10 ms a frame
 constexpr long HOLD_FRAMES = 30;
 
 bool IsHatCode(int code)
@@ -68,20 +68,24 @@ std::vector<TourStep> PadTour(const PadProfile& profile, const PadLabels& labels
             continue;
         const std::string name = std::to_string(code);
         steps.push_back({Label(labels.keys, EV_KEY, code) + ": " + KeyShows(profile, code),
-                         {"evkey 0 " + name + " 1"}, {"evkey 0 " + name + " 0"}});
+                         {"evkey 0 " + name + " 1"},
+                         {"evkey 0 " + name + " 0"}});
     }
     for (const PadAxis& axis : profile.axes) {
         if (!everyControl && labels.axes.count(axis.code) == 0)
             continue;
         const std::string name = std::to_string(axis.code);
         const std::string label = Label(labels.axes, EV_ABS, axis.code);
-        const std::string what = labels.axes.count(axis.code) != 0 ? label + " (" + EvdevCodeName(EV_ABS, axis.code) + ")"
-                                                                    : label;
+        const std::string what = labels.axes.count(axis.code) != 0
+                                     ? label + " (" + EvdevCodeName(EV_ABS, axis.code) + ")"
+                                     : label;
         const std::string rest = "evabs 0 " + name + " " + std::to_string(axis.rest);
         steps.push_back({what + " at its minimum: " + AxisShows(profile, axis.code, false),
-                         {"evabs 0 " + name + " " + std::to_string(axis.minimum)}, {rest}});
+                         {"evabs 0 " + name + " " + std::to_string(axis.minimum)},
+                         {rest}});
         steps.push_back({what + " at its maximum: " + AxisShows(profile, axis.code, true),
-                         {"evabs 0 " + name + " " + std::to_string(axis.maximum)}, {rest}});
+                         {"evabs 0 " + name + " " + std::to_string(axis.maximum)},
+                         {rest}});
     }
     return steps;
 }

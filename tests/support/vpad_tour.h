@@ -16,9 +16,9 @@ std::string KeyShows(const PadProfile& profile, int code);
 std::string AxisShows(const PadProfile& profile, int code, bool atMaximum);
 
 struct TourStep {
-    std::string said;                    // "Triangle: bullseye 2, left"
-    std::vector<std::string> commands;   // scenario commands for the step's first frame
-    std::vector<std::string> after;      // and for its last one (a key let go, an axis back at rest)
+    std::string said;                   // "Triangle: bullseye 2, left"
+    std::vector<std::string> commands;  // scenario commands for the step's first frame
+    std::vector<std::string> after;     // and for its last one (a key let go, an axis back at rest)
 };
 
 // Every labelled control (all of them when `everyControl`, named by their codes where unlabelled):

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int USAGE_STATUS = 64;
 constexpr long REPLAY_FRAME = 30;
-constexpr long FRAME_NS = 10000000;   // the program's frame pause; frames take at least that long
+constexpr long FRAME_NS = 10000000;  // the program's frame pause; frames take at least that long
 constexpr long SETTLE_FRAMES = 100;
 
 int Usage()

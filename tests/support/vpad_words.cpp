@@ -52,7 +52,8 @@ bool VpadUnescape(const std::string& text, std::string& out)
         } else if (i + 1 < text.size() && text[i + 1] == '\\') {
             out += '\\';
             ++i;
-        } else if (i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+        } else if (i + 3 < text.size() && text[i + 1] == 'x' &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
                    std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
             const char byte = static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
             if (byte == '\0')

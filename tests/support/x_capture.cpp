@@ -27,8 +27,7 @@ int KeepGoing(Display* /*display*/, XErrorEvent* /*event*/)
 
 }  // namespace
 
-bool CaptureWindow(const std::string& display, const std::string& window, RgbaPicture& picture,
-                   std::string& error)
+bool CaptureWindow(const std::string& display, const std::string& window, RgbaPicture& picture, std::string& error)
 {
     char* end = nullptr;
     const Window id = std::strtoul(window.c_str(), &end, 0);
@@ -57,9 +56,9 @@ bool CaptureWindow(const std::string& display, const std::string& window, RgbaPi
     for (int y = 0; y < image->height; ++y) {
         for (int x = 0; x < image->width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            SetColour(picture, x, y,
-                      {Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
-                       Channel(pixel, image->blue_mask)});
+            SetColour(
+                picture, x, y,
+                {Channel(pixel, image->red_mask), Channel(pixel, image->green_mask), Channel(pixel, image->blue_mask)});
         }
     }
     XDestroyImage(image);

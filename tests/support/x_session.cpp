@@ -38,8 +38,8 @@ std::string FindWindowByClass(const std::string& display, const std::string& wmC
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const ToolResult found =
-            RunXTool(display, {"xdotool", "search", "--onlyvisible", "--class", "^" + wmClass + "$"});
+        const ToolResult found = RunXTool(display,
+                                          {"xdotool", "search", "--onlyvisible", "--class", "^" + wmClass + "$"});
         if (found.status == 0 && !found.out.empty())
             return found.out.substr(0, found.out.find('\n'));
         if (Clock::now() >= deadline)

@@ -11,7 +11,10 @@
 
 namespace {
 
-std::string DataPath(const std::string& name) { return std::string(PICTURE_DIR) + "/" + name; }
+std::string DataPath(const std::string& name)
+{
+    return std::string(PICTURE_DIR) + "/" + name;
+}
 
 RgbaPicture LoadPicture(const std::string& path)
 {
@@ -21,11 +24,17 @@ RgbaPicture LoadPicture(const std::string& path)
     return picture;
 }
 
-bool IsKey(Rgb c) { return c == KEY_COLOUR; }
+bool IsKey(Rgb c)
+{
+    return c == KEY_COLOUR;
+}
 
 // Red and blue both well above green: the hue of the key. Besides colours close to
 // it, this catches the purple fringe that blending a dark outline into the key leaves.
-bool HasKeyHue(Rgb c) { return c.r - c.g >= 40 && c.b - c.g >= 40; }
+bool HasKeyHue(Rgb c)
+{
+    return c.r - c.g >= 40 && c.b - c.g >= 40;
+}
 
 const char* const pictureNames[] = {"dorvane.png", "arrowed.png", "bullseye.png"};
 
@@ -76,9 +85,8 @@ TEST(PadPicture, NoKeyColourInsideAnyMarkerBox)
         int spotX, spotY;
     };
     const Box boxes[] = {
-        {"up", 70, 23},      {"right", 89, 40},    {"down", 69, 57},     {"left", 49, 41},
-        {"button 0", 223, 63}, {"button 1", 242, 47}, {"button 2", 203, 47}, {"button 3", 222, 30},
-        {"button 4", 86, 7},   {"button 5", 208, 7},
+        {"up", 70, 23},        {"right", 89, 40},     {"down", 69, 57},      {"left", 49, 41},    {"button 0", 223, 63},
+        {"button 1", 242, 47}, {"button 2", 203, 47}, {"button 3", 222, 30}, {"button 4", 86, 7}, {"button 5", 208, 7},
     };
     const RgbaPicture pad = LoadPicture(DataPath("dorvane.png"));
     ASSERT_EQ(pad.width, 293);
@@ -119,7 +127,8 @@ TEST(ArrowSheet, EachCellHoldsAKeyedArrowPointingItsWay)
         int left, top;
         int dx, dy;
     };
-    const Expected cells[] = {{"up", 0, 0, 0, -1}, {"right", 24, 0, 1, 0}, {"down", 24, 24, 0, 1}, {"left", 0, 24, -1, 0}};
+    const Expected cells[] = {
+        {"up", 0, 0, 0, -1}, {"right", 24, 0, 1, 0}, {"down", 24, 24, 0, 1}, {"left", 0, 24, -1, 0}};
     const RgbaPicture sheet = LoadPicture(DataPath("arrowed.png"));
     ASSERT_EQ(sheet.width, 48);
     ASSERT_EQ(sheet.height, 48);

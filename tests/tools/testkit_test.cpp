@@ -34,7 +34,7 @@ TEST(Testkit, RunsOnTheLibraryItsRunIsNamedFor)
 TEST(Testkit, KillsARunThatOutlivesItsTimeout)
 {
     Scenario scenario;
-    scenario.padScript = {"pad 2 6 0 0 P"};   // never quits
+    scenario.padScript = {"pad 2 6 0 0 P"};  // never quits
     scenario.timeoutSeconds = 1;
     scenario.checkEnd = false;
     const RunResult result = RunScenario(scenario, ScenarioDriver::Dummy).result;
@@ -194,7 +194,8 @@ TEST(Testkit, ProfilePadsReachTheProgramThroughTheLinuxDriver)
 TEST(Testkit, AUsersEvemuDescribeOutputIsAProfileAsItIs)
 {
     ScratchDir scratch;
-    ASSERT_TRUE(WriteFile(scratch.path + "/mine.evemu", ReadFile(std::string(TOOLS_DIR) + "/evemu-describe-xbox360.txt")));
+    ASSERT_TRUE(
+        WriteFile(scratch.path + "/mine.evemu", ReadFile(std::string(TOOLS_DIR) + "/evemu-describe-xbox360.txt")));
     Scenario scenario;
     scenario.padScript = {"profile mine", "at 2 evkey 0 BTN_NORTH 1", "at 4 evkey 0 BTN_NORTH 0", "at 6 quit"};
     scenario.setEnv = {"VPAD_PADS=" + scratch.path};
@@ -268,7 +269,7 @@ struct ParseCase {
     std::string text;
     SdlRuntime runtime;
     ScenarioDriver driver;
-    std::vector<std::string> read;   // what the scenario holds (ScenarioDigest); empty when refused
+    std::vector<std::string> read;  // what the scenario holds (ScenarioDigest); empty when refused
     std::string error = {};
 };
 
@@ -288,21 +289,42 @@ std::vector<std::string> ScenarioDigest(const Scenario& scenario)
 }
 
 const ParseCase PARSE_CASES[] = {
-    {"CompatDummy", QUIRK_TEXT, SdlRuntime::Compat, ScenarioDriver::Dummy,
+    {"CompatDummy",
+     QUIRK_TEXT,
+     SdlRuntime::Compat,
+     ScenarioDriver::Dummy,
      {"script pad 2 6 0 0 Tidied", "script at 4 button 0 2 1", "look at 4: b2 up", "step surface 24", "exit 0",
       "stderr Joysticks:  1", "stderr Name: Tidied"}},
-    {"ClassicDummy", QUIRK_TEXT, SdlRuntime::Classic, ScenarioDriver::Dummy,
+    {"ClassicDummy",
+     QUIRK_TEXT,
+     SdlRuntime::Classic,
+     ScenarioDriver::Dummy,
      {"script pad 2 6 0 0 Kept", "script at 4 button 0 2 1", "look at 4: b2 up", "step surface 24", "exit 0",
       "stderr Joysticks:  1", "stderr Name: Kept"}},
-    {"ClassicX11", QUIRK_TEXT, SdlRuntime::Classic, ScenarioDriver::X11,
+    {"ClassicX11",
+     QUIRK_TEXT,
+     SdlRuntime::Classic,
+     ScenarioDriver::X11,
      {"script pad 2 6 0 0 Kept", "script at 4 button 0 2 1", "look at 4: b2 up", "step surface 32", "exit 0",
       "stderr Joysticks:  1", "stderr Name: Kept"}},
-    {"UnknownQuirk", "pad 2 6 0 0 P\nunless no-such-quirk: exit 0\n--- stderr\n", SdlRuntime::Compat,
-     ScenarioDriver::Dummy, {}, "t:2: unknown quirk 'no-such-quirk'"},
-    {"MalformedExit", "exit zero\n--- stderr\n", SdlRuntime::Compat, ScenarioDriver::Dummy, {},
+    {"UnknownQuirk",
+     "pad 2 6 0 0 P\nunless no-such-quirk: exit 0\n--- stderr\n",
+     SdlRuntime::Compat,
+     ScenarioDriver::Dummy,
+     {},
+     "t:2: unknown quirk 'no-such-quirk'"},
+    {"MalformedExit",
+     "exit zero\n--- stderr\n",
+     SdlRuntime::Compat,
+     ScenarioDriver::Dummy,
+     {},
      "t:1: exit takes one number"},
-    {"UnknownLine", "pad 2 6 0 0 P\nfly away\nexit 0\n--- stderr\n", SdlRuntime::Classic, ScenarioDriver::X11,
-     {}, "t:2: unknown line 'fly away'"},
+    {"UnknownLine",
+     "pad 2 6 0 0 P\nfly away\nexit 0\n--- stderr\n",
+     SdlRuntime::Classic,
+     ScenarioDriver::X11,
+     {},
+     "t:2: unknown line 'fly away'"},
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os)

@@ -27,23 +27,22 @@
 namespace {
 
 // A pad with keys, a 0..255 axis, a hat and rumble, as evemu-describe prints it, and its key file.
-constexpr char PROFILE[] =
-    "# EVEMU 1.3\n"
-    "N: Test Pad\n"
-    "I: 0003 1234 5678 0101\n"
-    "P: 00 00 00 00 00 00 00 00\n"
-    "B: 00 0b 00 20 00 00 00 00 00\n"
-    "B: 01 00 00 00 00 00 00 00 00\n"
-    "B: 01 00 00 00 00 00 00 00 00\n"
-    "B: 01 00 00 00 00 00 00 00 00\n"
-    "B: 01 00 00 00 00 00 00 00 00\n"
-    "B: 01 00 00 00 00 00 00 03 20\n"
-    "B: 03 01 00 03 00 00 00 00 00\n"
-    "B: 15 00 00 00 00 00 00 00 00\n"
-    "B: 15 00 00 01 00 00 00 00 00\n"
-    "A: 00 0 255 4 15 0\n"
-    "A: 10 -1 1 0 0 0\n"
-    "A: 11 -1 1 0 0 0\n";
+constexpr char PROFILE[] = "# EVEMU 1.3\n"
+                           "N: Test Pad\n"
+                           "I: 0003 1234 5678 0101\n"
+                           "P: 00 00 00 00 00 00 00 00\n"
+                           "B: 00 0b 00 20 00 00 00 00 00\n"
+                           "B: 01 00 00 00 00 00 00 00 00\n"
+                           "B: 01 00 00 00 00 00 00 00 00\n"
+                           "B: 01 00 00 00 00 00 00 00 00\n"
+                           "B: 01 00 00 00 00 00 00 00 00\n"
+                           "B: 01 00 00 00 00 00 00 03 20\n"
+                           "B: 03 01 00 03 00 00 00 00 00\n"
+                           "B: 15 00 00 00 00 00 00 00 00\n"
+                           "B: 15 00 00 01 00 00 00 00 00\n"
+                           "A: 00 0 255 4 15 0\n"
+                           "A: 10 -1 1 0 0 0\n"
+                           "A: 11 -1 1 0 0 0\n";
 constexpr char PAD_KEY_FILE[] = "[device]\nphys=usb-1/input0\n";
 
 bool Bit(const unsigned long* bits, int n)
@@ -342,7 +341,7 @@ struct ClassCase {
 
 const ClassCase CLASS_CASES[] = {
     {"xbox360", "ID_INPUT=1\nID_INPUT_JOYSTICK=1\n"},
-    {"xbox-series", "ID_INPUT=1\nID_INPUT_JOYSTICK=1\nID_INPUT_KEY=1\n"},   // KEY_RECORD, its Share key
+    {"xbox-series", "ID_INPUT=1\nID_INPUT_JOYSTICK=1\nID_INPUT_KEY=1\n"},  // KEY_RECORD, its Share key
     {"dualshock4-motion", "ID_INPUT=1\nID_INPUT_ACCELEROMETER=1\n"},
     {"dualshock4-touchpad", "ID_INPUT=1\nID_INPUT_TOUCHPAD=1\n"},
     {"dualsense-touchpad", "ID_INPUT=1\nID_INPUT_TOUCHPAD=1\n"},

@@ -76,13 +76,13 @@ TEST(PadProfile, RefusesMalformedDescriptionsAndKeyFiles)
     const std::string head = "# EVEMU 1.3\nN: P\nI: 0003 0001 0002 0003\n";
     const std::string abs = "B: 00 09 00 00 00 00 00 00 00\nB: 03 01 00 00 00 00 00 00 00\n";
     const std::string descriptions[] = {
-        "",                                                 // empty
-        "name P\nid 0x03 0 0 0\n",                          // the old format
-        "# EVEMU 1.3\nN: P\n",                              // no ids
-        "# EVEMU 1.3\nN: P\nI: 0003 0001\n",                // ids cut short
-        head + "B: 01 zz\n",                                // a bit mask that isn't one
-        head + abs + "A: 00 255 0 0 0 0\n",                 // minimum above maximum
-        head + abs + "A: 00 0 255 -1 0 0\n",                // negative fuzz
+        "",                                   // empty
+        "name P\nid 0x03 0 0 0\n",            // the old format
+        "# EVEMU 1.3\nN: P\n",                // no ids
+        "# EVEMU 1.3\nN: P\nI: 0003 0001\n",  // ids cut short
+        head + "B: 01 zz\n",                  // a bit mask that isn't one
+        head + abs + "A: 00 255 0 0 0 0\n",   // minimum above maximum
+        head + abs + "A: 00 0 255 -1 0 0\n",  // negative fuzz
     };
     for (const std::string& text : descriptions) {
         PadProfile profile;
@@ -91,12 +91,12 @@ TEST(PadProfile, RefusesMalformedDescriptionsAndKeyFiles)
         EXPECT_FALSE(error.empty()) << text;
     }
     const std::string keyFiles[] = {
-        "[device\n",                  // not a key file
-        "[devices]\nphys=x\n",        // a group it doesn't know
-        "[device]\nname=x\n",         // a key [device] doesn't have
-        "[rest]\nBTN_SOUTH=0\n",      // no axis name
-        "[rest]\nABS_RX=0\n",         // an axis the pad lacks
-        "[rest]\nABS_X=256\n",        // outside 0..255
+        "[device\n",              // not a key file
+        "[devices]\nphys=x\n",    // a group it doesn't know
+        "[device]\nname=x\n",     // a key [device] doesn't have
+        "[rest]\nBTN_SOUTH=0\n",  // no axis name
+        "[rest]\nABS_RX=0\n",     // an axis the pad lacks
+        "[rest]\nABS_X=256\n",    // outside 0..255
         "[rest]\nABS_X=middle\n",
     };
     for (const std::string& text : keyFiles) {

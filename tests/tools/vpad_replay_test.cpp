@@ -47,7 +47,7 @@ TEST(Recording, ReadsWhatEvemuRecordPrints)
         std::size_t events;
     };
     const Group expected[] = {
-        {0, "E: 0.000001 0001 0130 0001", 1},         {300411000, "E: 0.300412 0001 0130 0000", 1},
+        {0, "E: 0.000001 0001 0130 0001", 1},          {300411000, "E: 0.300412 0001 0130 0000", 1},
         {500236000, "E: 0.500237 0003 0000 12034", 2}, {508240000, "E: 0.508241 0003 0000 26511", 1},
         {516197000, "E: 0.516198 0003 0000 32767", 2}, {900101000, "E: 0.900102 0003 0000 15220", 2},
         {908089000, "E: 0.908090 0003 0000 0187", 2},
@@ -66,12 +66,11 @@ TEST(Recording, ReadsWhatEvemuRecordPrints)
     // A hid pad's scan codes and SYN_DROPPED carry nothing to replay; events cut off before their
     // SYN_REPORT still go out together; absolute times count from the first event.
     const std::string description = text.substr(0, text.find("E: "));
-    ASSERT_TRUE(ParseRecording(description +
-                                   "E: 1700000000.250000 0004 0004 589825\n"
-                                   "E: 1700000000.250000 0001 0130 0001\n"
-                                   "E: 1700000000.250000 0000 0000 0000\n"
-                                   "E: 1700000000.260000 0000 0003 0000\n"
-                                   "E: 1700000001.000000 0001 0130 0000\n",
+    ASSERT_TRUE(ParseRecording(description + "E: 1700000000.250000 0004 0004 589825\n"
+                                             "E: 1700000000.250000 0001 0130 0001\n"
+                                             "E: 1700000000.250000 0000 0000 0000\n"
+                                             "E: 1700000000.260000 0000 0003 0000\n"
+                                             "E: 1700000001.000000 0001 0130 0000\n",
                                "own.evemu", recording, error))
         << error;
     ASSERT_EQ(recording.groups.size(), 2U);
@@ -93,8 +92,10 @@ TEST(Recording, RefusesABadFileWithItsLineAndFault)
         {"E: 0.300412 0001 0130 0000", "E: 0.300412 0001 02fe 0000", "unknown event code 0x02fe of EV_KEY"},
         {"E: 0.300412 0001 0130 0000", "E: 0.300412 0019 0000 0000", "unknown event code 0x0000 of type 0x0019"},
         {"E: 0.300412 0001 0130 0000", "E: 0.300412 0001 0120 0001", "the recorded device has no BTN_TRIGGER"},
-        {"E: 0.300412 0001 0130 0000", "E: 0.300412 0002 0000 0001", "a pad replays EV_KEY and EV_ABS events, not EV_REL"},
-        {"E: 0.300412 0001 0130 0000", "E: 0.300412 0001 0130 0003", "BTN_SOUTH is 0 (up), 1 (down) or 2 (repeat), not 3"},
+        {"E: 0.300412 0001 0130 0000", "E: 0.300412 0002 0000 0001",
+         "a pad replays EV_KEY and EV_ABS events, not EV_REL"},
+        {"E: 0.300412 0001 0130 0000", "E: 0.300412 0001 0130 0003",
+         "BTN_SOUTH is 0 (up), 1 (down) or 2 (repeat), not 3"},
         {"E: 0.500237 0003 0000 12034", "E: 0.200237 0003 0000 12034",
          "its time 0.200237 is before the one above it, 0.300412"},
         {"B: 01 00 00 00 00 00 00 db 7c", "B: 01 zz",
@@ -128,7 +129,7 @@ struct SentGroup {
 TEST(Replay, ShowsEachGroupAtTheFrameItsTimeFallsIn)
 {
     constexpr long START = 3;
-    constexpr long LAST_LOOK = 130;   // well after the recording's 0.91 s at 10 ms a frame
+    constexpr long LAST_LOOK = 130;  // well after the recording's 0.91 s at 10 ms a frame
     Recording recording;
     std::string error;
     ASSERT_TRUE(ReadRecording(FIXTURE, recording, error)) << error;
@@ -228,7 +229,8 @@ TEST(Replay, BadRecordingEndsTheRunWithOneLine)
         scenario.checkEnd = false;
         const RunResult result = RunScenario(scenario, ScenarioDriver::Dummy).result;
         EXPECT_EQ(result.exitStatus, 99) << result.err << result.problem;
-        EXPECT_EQ(result.err, "vpad: " + path + ":" + std::to_string(LineOf(text, c.replacement)) + ": " + c.fault + "\n");
+        EXPECT_EQ(result.err,
+                  "vpad: " + path + ":" + std::to_string(LineOf(text, c.replacement)) + ": " + c.fault + "\n");
     }
 }
 

@@ -87,17 +87,17 @@ TEST(VpadScript, ReadsProfilePadsPadsPluggedLaterAndRawKernelEvents)
 TEST(VpadScript, RefusesMalformedLines)
 {
     const char* const bad[] = {
-        "pad 2 6 0 Pad\n",                        // a count missing: "Pad" is no number
-        "pad 2 6 0 0\n",                          // no name
-        "pad 2 6 0 256 Pad\n",                    // count out of range
-        "pad 2 6 0 0 P\nat 1 button 0 2 2\n",     // pressed is 0 or 1
+        "pad 2 6 0 Pad\n",                     // a count missing: "Pad" is no number
+        "pad 2 6 0 0\n",                       // no name
+        "pad 2 6 0 256 Pad\n",                 // count out of range
+        "pad 2 6 0 0 P\nat 1 button 0 2 2\n",  // pressed is 0 or 1
         "pad 2 6 0 0 P\nat 1 button 0 256 1\n",
         "pad 2 6 0 0 P\nat 1 axis 0 0 32768\n",
         "pad 2 6 0 0 P\nat 1 axis 0 0 -32769\n",
         "pad 2 6 0 0 P\nat 1 hat 0 0 16\n",
-        "pad 2 6 0 0 P\nat 1 button 0 2\n",       // too few numbers
-        "pad 2 6 0 0 P\nat 1 button 0 2 1 1\n",   // too many
-        "pad 2 6 0 0 P\nat 1 button 1 2 1\n",     // undeclared pad
+        "pad 2 6 0 0 P\nat 1 button 0 2\n",      // too few numbers
+        "pad 2 6 0 0 P\nat 1 button 0 2 1 1\n",  // too many
+        "pad 2 6 0 0 P\nat 1 button 1 2 1\n",    // undeclared pad
         "pad 2 6 0 0 P\nat -1 quit\n",
         "pad 2 6 0 0 P\nat x quit\n",
         "pad 2 6 0 0 P\nat 1\n",
@@ -105,11 +105,11 @@ TEST(VpadScript, RefusesMalformedLines)
         "pad 2 6 0 0 P\nat 1 snap\n",
         "pad 2 6 0 0 P\nat 1 key 48a\n",
         "loop 0\n",
-        "loop 4\nat 5 quit\n",                    // never reached
+        "loop 4\nat 5 quit\n",  // never reached
         "refuse\n",
         "joystick 2 6 0 0 P\n",
-        "pad 56 1 0 0 P\n",                       // more axes than a kernel device has
-        "pad 2 1 5 0 P\n",                        // more hats
+        "pad 56 1 0 0 P\n",  // more axes than a kernel device has
+        "pad 2 1 5 0 P\n",   // more hats
         "profile\n",
         "profile ../xbox360\n",
         "later\n",
@@ -118,14 +118,14 @@ TEST(VpadScript, RefusesMalformedLines)
         "pad 2 6 0 0 P\nat 1 evkey 0 BTN_SOUTH 3\n",
         "pad 2 6 0 0 P\nat 1 evabs 0 BTN_SOUTH 1\n",
         "pad 2 6 0 0 P\nat 1 evabs 0 ABS_NOPE 1\n",
-        "pad 2 6 0 0 P\nat 1 plug 1\n",            // undeclared pad
-        "pad 2 6 0 0 P\nat 1 replay 0\n",          // no file
+        "pad 2 6 0 0 P\nat 1 plug 1\n",    // undeclared pad
+        "pad 2 6 0 0 P\nat 1 replay 0\n",  // no file
         "pad 2 6 0 0 P\nat 1 replay a.evemu\n",
         "pad 2 6 0 0 P\nat 1 replay 1 a.evemu\n",  // undeclared pad
-        "pad 2 6 0 0 P\\x00\n",                  // a name can't hold NUL
-        "pad 2 6 0 0 P\\x4\n",                   // an escape cut short
-        "pad 2 6 0 0 P\\n\n",                    // no other escapes
-        "profile pad P\\x00\n",                  // nor in a profile pad's name
+        "pad 2 6 0 0 P\\x00\n",                    // a name can't hold NUL
+        "pad 2 6 0 0 P\\x4\n",                     // an escape cut short
+        "pad 2 6 0 0 P\\n\n",                      // no other escapes
+        "profile pad P\\x00\n",                    // nor in a profile pad's name
     };
     for (const char* text : bad) {
         VpadScenario scenario;

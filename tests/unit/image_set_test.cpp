@@ -137,8 +137,8 @@ struct FailureCase {
 TEST_F(ImageSetTest, FailureLeavesEverySlotNullAndNothingAllocated)
 {
     const FailureCase cases[] = {
-        {"first missing", 0, Breakage::Missing},  {"second missing", 1, Breakage::Missing},
-        {"third missing", 2, Breakage::Missing},  {"first not a picture", 0, Breakage::Text},
+        {"first missing", 0, Breakage::Missing},     {"second missing", 1, Breakage::Missing},
+        {"third missing", 2, Breakage::Missing},     {"first not a picture", 0, Breakage::Text},
         {"second not a picture", 1, Breakage::Text},
     };
     int round = 0;
@@ -245,8 +245,8 @@ TEST_F(ImageSetTest, PngSideAboveTheBoundNeverReachesTheLoader)
         int height;
         bool loads;
     };
-    for (const SizeCase& c : {SizeCase{4096, 1, true}, SizeCase{1, 4096, true}, SizeCase{4097, 1, false},
-                              SizeCase{1, 4097, false}}) {
+    for (const SizeCase& c :
+         {SizeCase{4096, 1, true}, SizeCase{1, 4096, true}, SizeCase{4097, 1, false}, SizeCase{1, 4097, false}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const std::string path = dir + "/sized.png";
         ASSERT_TRUE(WritePng(path, MakePicture(c.width, c.height, 1, 2, 3)));

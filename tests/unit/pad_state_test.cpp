@@ -38,8 +38,8 @@ TEST_F(PadStateTest, AxisValuesAroundTheDeadZone)
         for (const AxisCase& c : cases) {
             // From all off and from all on: both flags of the axis are written, the other axis's are not.
             for (int before : {0, 1}) {
-                SCOPED_TRACE("axis " + std::to_string(pair.axis) + " value " + std::to_string(c.value) +
-                             " from " + std::to_string(before));
+                SCOPED_TRACE("axis " + std::to_string(pair.axis) + " value " + std::to_string(c.value) + " from " +
+                             std::to_string(before));
                 SetAllDirections(before);
                 EXPECT_EQ(CaptureStderr([&] { OnJoyAxis(pair.axis, c.value); }), "");
                 EXPECT_EQ(padState.direction[pair.negative], c.negative);

@@ -112,7 +112,8 @@ RgbaPicture FixturePad()
     RgbaPicture pad = MakePicture(windowWidth, windowHeight, 0, 0, 0);
     for (int y = 0; y < windowHeight; ++y)
         for (int x = 0; x < windowWidth; ++x)
-            SetColour(pad, x, y, {static_cast<Uint8>(x & 0xFF), static_cast<Uint8>(y), static_cast<Uint8>(40 + 80 * (x >> 8))});
+            SetColour(pad, x, y,
+                      {static_cast<Uint8>(x & 0xFF), static_cast<Uint8>(y), static_cast<Uint8>(40 + 80 * (x >> 8))});
     for (const Hole& hole : padHoles)
         SetColour(pad, hole.X(), hole.Y(), magenta);
     return pad;
@@ -274,14 +275,15 @@ TEST_F(PadViewTest, AllFlagsOffRestoreTheBareBoxesOnly)
     for (int box = 0; box < PAD_VIEW_BOXES; ++box) {
         SCOPED_TRACE("box " + std::to_string(box));
         const MarkerCorner c = MarkerBoxCorner(box);
-        for (const auto& [x, y] : {std::pair{c.x, c.y}, {c.x + MARKER_SIZE - 1, c.y + MARKER_SIZE - 1},
+        for (const auto& [x, y] : {std::pair{c.x, c.y},
+                                   {c.x + MARKER_SIZE - 1, c.y + MARKER_SIZE - 1},
                                    {c.x + MARKER_SIZE - 1, std::max(c.y, 0)}}) {
             if (InWindow(x, y)) {
                 EXPECT_EQ(ColourAt(shown, x, y), ColourAt(pictures.pad, x, y)) << x << ", " << y;
             }
         }
-        for (const auto& [x, y] : {std::pair{c.x - 1, c.y}, {c.x + MARKER_SIZE, c.y + MARKER_SIZE / 2},
-                                   {c.x, c.y + MARKER_SIZE}}) {
+        for (const auto& [x, y] :
+             {std::pair{c.x - 1, c.y}, {c.x + MARKER_SIZE, c.y + MARKER_SIZE / 2}, {c.x, c.y + MARKER_SIZE}}) {
             if (InWindow(x, y) && BoxesAt(x, y) == 0) {
                 ++outside;
                 EXPECT_EQ(ColourAt(shown, x, y), canvas) << x << ", " << y;
@@ -407,8 +409,7 @@ TEST_F(PadViewTest, ThePicturesOfTheProgramShowAndClearAHeldButton)
         files[i] = names[i].c_str();
     }
     ASSERT_EQ(LoadImageSet(files, images), 0);
-    pictures = {ReadSurface(images[IMAGE_PAD]), ReadSurface(images[IMAGE_ARROWS]),
-                ReadSurface(images[IMAGE_BULLSEYE])};
+    pictures = {ReadSurface(images[IMAGE_PAD]), ReadSurface(images[IMAGE_ARROWS]), ReadSurface(images[IMAGE_BULLSEYE])};
     SDL_BlitSurface(images[IMAGE_PAD], nullptr, screen, nullptr);
     expected = ReadSurface(screen);
 

@@ -94,10 +94,7 @@ protected:
         padState = PadState{};
     }
 
-    void TearDown() override
-    {
-        padState = PadState{};
-    }
+    void TearDown() override { padState = PadState{}; }
 
     void WriteGoodSet(PngKind kind = PngKind::Rgb8)
     {
@@ -175,8 +172,8 @@ TEST_P(UnreadablePicture, FailsWithEverySlotNullAndNothingLeaked)
     EXPECT_LT(grown, 32 * 1024) << "heap grew by " << grown << " bytes over " << ROUNDS << " failed loads";
 
     PrintObserved("pictures", c.name,
-                   "LoadImageSet -1 " + std::to_string(failures) + "/" + std::to_string(ROUNDS) + " times, slots " +
-                       (allNull ? "all null" : "NOT null") + ", heap +" + std::to_string(grown) + " B");
+                  "LoadImageSet -1 " + std::to_string(failures) + "/" + std::to_string(ROUNDS) + " times, slots " +
+                      (allNull ? "all null" : "NOT null") + ", heap +" + std::to_string(grown) + " B");
     std::error_code error;
     std::filesystem::remove_all(paths[c.slot], error);
     ASSERT_FALSE(error) << error.message();
@@ -186,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(PictureSet, UnreadablePicture, testing::ValuesIn(BROKEN
 
 // ---- pictures of every PNG kind ----
 
-constexpr PngKind KINDS[] = {PngKind::Palette8, PngKind::Grey8,  PngKind::Grey16, PngKind::GreyAlpha8,
+constexpr PngKind KINDS[] = {PngKind::Palette8, PngKind::Grey8, PngKind::Grey16, PngKind::GreyAlpha8,
                              PngKind::Rgb16,    PngKind::Rgba8, PngKind::Rgba16};
 
 class EveryPngKind : public PictureSet, public testing::WithParamInterface<PngKind> {};
@@ -217,8 +214,8 @@ TEST_P(EveryPngKind, LoadsInDisplayFormatWithMagentaKeyedOut)
     FreeImageSet(files, images);
 
     PrintObserved("pictures", std::string(PngKindName(kind)) + " PNGs as all three pictures",
-                   std::string("loaded, display format, magenta ") + (grey ? "n/a (grey)" : "keyed out") +
-                       ", half-alpha pixel shows " + Show(halfAlpha));
+                  std::string("loaded, display format, magenta ") + (grey ? "n/a (grey)" : "keyed out") +
+                      ", half-alpha pixel shows " + Show(halfAlpha));
 }
 
 INSTANTIATE_TEST_SUITE_P(PictureSet, EveryPngKind, testing::ValuesIn(KINDS),
@@ -252,7 +249,7 @@ TEST_F(PictureSet, OnePixelPadPictureRestoresNothingButMarksStillDraw)
     EXPECT_TRUE(PixelIs(screen, 150, 150, BACKGROUND));
     FreeImageSet(files, images);
     PrintObserved("pictures", "1 x 1 pad picture",
-                   "loads; marks drawn, button 4 clipped at row 0; restores copy nothing, marks stay after release");
+                  "loads; marks drawn, button 4 clipped at row 0; restores copy nothing, marks stay after release");
 }
 
 TEST_F(PictureSet, HugeBullseyeIsClippedToTheWindow)
@@ -281,8 +278,7 @@ TEST_F(PictureSet, HugeBullseyeIsClippedToTheWindow)
     EXPECT_TRUE(PixelIs(screen, PAD_WIDTH - 1, PAD_HEIGHT - 1, BULLSEYE_COLOUR));
     FreeImageSet(files, images);
     PrintObserved("pictures", "4000 x 4000 bullseye",
-                   "loads; drawn from " + from +
-                       " clipped to the window's edge; release restores only the 24 x 24 box");
+                  "loads; drawn from " + from + " clipped to the window's edge; release restores only the 24 x 24 box");
 }
 
 }  // namespace

@@ -30,9 +30,16 @@ const EscapeCase ESCAPE_CASES[] = {
     {"escape sequence", "\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
     {"carriage return, tab, line feed", "a\rb\tc\nd", "a\\x0db\\x09c\\x0ad"},
     {"DEL", "x\x7fy", "x\\x7fy"},
-    {"raw C1 control (CSI)", "x\x9b" "31m", "x\\x9b31m"},
-    {"C1 control written as UTF-8", "x\xc2\x9b" "31m", "x\\xc2\\x9b31m"},
-    {"two-, three- and four-byte UTF-8", "Manette \xc3\xa9 \xe2\x84\xa2 \xf0\x9f\x8e\xae", "Manette \xc3\xa9 \xe2\x84\xa2 \xf0\x9f\x8e\xae"},
+    {"raw C1 control (CSI)",
+     "x\x9b"
+     "31m",
+     "x\\x9b31m"},
+    {"C1 control written as UTF-8",
+     "x\xc2\x9b"
+     "31m",
+     "x\\xc2\\x9b31m"},
+    {"two-, three- and four-byte UTF-8", "Manette \xc3\xa9 \xe2\x84\xa2 \xf0\x9f\x8e\xae",
+     "Manette \xc3\xa9 \xe2\x84\xa2 \xf0\x9f\x8e\xae"},
     {"first and last non-control code points", "\xc2\xa0\xf4\x8f\xbf\xbf", "\xc2\xa0\xf4\x8f\xbf\xbf"},
     {"lone continuation byte", "a\x80z", "a\\x80z"},
     {"sequence cut by the end", "a\xe2\x84", "a\\xe2\\x84"},
@@ -50,9 +57,15 @@ TEST(ReportText, DeviceTextCantDriveATerminal)
 
 TEST(ReportText, ShortBufferStopsBeforeAnEscapeThatWouldNotFit)
 {
-    EXPECT_EQ(Escaped("ab\x1b" "cd", 5), "ab");      // "\x1b" needs four bytes, three are left
-    EXPECT_EQ(Escaped("ab\x1b" "cd", 7), "ab\\x1b");
-    EXPECT_EQ(Escaped("\xc3\xa9\xc3\xa9", 4), "\xc3\xa9");   // a character is never split
+    EXPECT_EQ(Escaped("ab\x1b"
+                      "cd",
+                      5),
+              "ab");  // "\x1b" needs four bytes, three are left
+    EXPECT_EQ(Escaped("ab\x1b"
+                      "cd",
+                      7),
+              "ab\\x1b");
+    EXPECT_EQ(Escaped("\xc3\xa9\xc3\xa9", 4), "\xc3\xa9");  // a character is never split
     EXPECT_EQ(Escaped("anything", 1), "");
 }
 

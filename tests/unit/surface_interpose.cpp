@@ -69,11 +69,11 @@ extern "C" SDL_Surface* SDL_DisplayFormat(SDL_Surface* surface)
 }
 
 // Surfaces made otherwise are not tracked, but may reuse a freed one's address.
-extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth, Uint32 rmask,
-                                             Uint32 gmask, Uint32 bmask, Uint32 amask)
+extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth, Uint32 rmask, Uint32 gmask,
+                                             Uint32 bmask, Uint32 amask)
 {
-    static const auto next =
-        NextSymbol<SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32)>("SDL_CreateRGBSurface");
+    static const auto next = NextSymbol<SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32)>(
+        "SDL_CreateRGBSurface");
     SDL_Surface* surface = next(flags, width, height, depth, rmask, gmask, bmask, amask);
     surfaceCalls.freed.erase(surface);
     return surface;

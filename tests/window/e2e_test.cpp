@@ -47,8 +47,8 @@ std::vector<ScenarioFile> ScenarioFiles(ScenarioDriver driver)
 std::string TestName(const testing::TestParamInfo<ScenarioFile>& info)
 {
     std::string name = fs::path(info.param.path).stem().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-                    '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 

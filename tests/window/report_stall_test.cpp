@@ -13,9 +13,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int FIRST_HIDDEN_BUTTON = 6;   // buttons from here on are only reported
+constexpr int FIRST_HIDDEN_BUTTON = 6;  // buttons from here on are only reported
 constexpr int FLOOD_BUTTONS = 32;
-constexpr double EXIT_LIMIT_SECONDS = 2.5;   // a frame, the exit's second for the reader, and slack
+constexpr double EXIT_LIMIT_SECONDS = 2.5;  // a frame, the exit's second for the reader, and slack
 
 // Presses and releases buttons 6..37 on alternate frames, for ever: 32 lines a frame, no mark.
 std::vector<std::string> FloodScript()
@@ -23,7 +23,8 @@ std::vector<std::string> FloodScript()
     std::vector<std::string> script = {"pad 2 40 0 0 Window Flood Pad", "loop 2"};
     for (int frame = 1; frame <= 2; ++frame)
         for (int b = FIRST_HIDDEN_BUTTON; b < FIRST_HIDDEN_BUTTON + FLOOD_BUTTONS; ++b)
-            script.push_back("at " + std::to_string(frame) + " button 0 " + std::to_string(b) + (frame == 1 ? " 1" : " 0"));
+            script.push_back("at " + std::to_string(frame) + " button 0 " + std::to_string(b) +
+                             (frame == 1 ? " 1" : " 0"));
     return script;
 }
 
@@ -44,7 +45,7 @@ TEST(WindowWhileReportStalls, FollowsThePadAndClosesWhileNothingReadsTheReport)
     run.name = "window-while-report-stalls";
     run.padScript = FloodScript();
     run.setEnv = {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1"};
-    run.checkEnd = false;   // the report is cut where the reader stopped
+    run.checkEnd = false;  // the report is cut where the reader stopped
     Clock::time_point closedAt;
     double seconds = -1;
     run.steps = {{"wait", "Number of Balls: 0"},
@@ -57,7 +58,8 @@ TEST(WindowWhileReportStalls, FollowsThePadAndClosesWhileNothingReadsTheReport)
                  // Played and synced: the loop still runs with the pipe full.
                  {"send", "button 0 0 1;button 0 2 1"},
                  {"look", "b0 b2"},
-                 {"call", "note the time", [&](RunningProgram&, std::string&) {
+                 {"call", "note the time",
+                  [&](RunningProgram&, std::string&) {
                       closedAt = Clock::now();
                       return true;
                   }},

@@ -33,7 +33,8 @@ int main(int argc, char* argv[])
     put("rgba-24x7.png", EncodePng(MakePicture(24, 7, 10, 20, 30, 40), true));
 
     std::vector<std::uint8_t> good = EncodeKindPng(PngKind::Rgb8, 24, 24, {1, 2, 3});
-    put("truncated.png", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)));
+    put("truncated.png",
+        std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)));
     put("header-only.png", std::vector<std::uint8_t>(good.begin(), good.begin() + 33));
     std::vector<std::uint8_t> badCrc = good;
     badCrc[29] ^= 0xff;  // last byte of the IHDR checksum
