@@ -535,7 +535,7 @@ bool EvdevAddPad(const PadProfile& profile, bool plugged, std::string& error)
         pad.value[axis.code] = axis.rest;
     pad.handler = UMOCKDEV_IOCTL_BASE(g_object_new(UMOCKDEV_TYPE_IOCTL_BASE, nullptr));
     // GLib hands the pad's index back as the callbacks' user data.
-    auto data = reinterpret_cast<gpointer>(static_cast<intptr_t>(index));  // NOLINT(performance-no-int-to-ptr)
+    auto* data = reinterpret_cast<gpointer>(static_cast<intptr_t>(index));  // NOLINT(performance-no-int-to-ptr)
     g_signal_connect(pad.handler, "client-connected", G_CALLBACK(OnClientConnected), data);
     g_signal_connect(pad.handler, "handle-ioctl", G_CALLBACK(OnIoctl), data);
     g_signal_connect(pad.handler, "handle-read", G_CALLBACK(OnRead), data);

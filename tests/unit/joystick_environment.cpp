@@ -1,6 +1,7 @@
 // Brings up SDL 1.2 once per test process, with the kit's evdev pads plugged into a umockdev
 // testbed first (the test runs under umockdev's preload, as the program does), so SDL's own
 // Linux driver finds and reads them, on either SDL 1.2 library.
+#include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -42,7 +43,16 @@ std::string DescriptionOf(int index)
 namespace {
 
 struct JoystickEnvironment : testing::Environment {
+    // GoogleTest only skips every test after a failed environment, and the run would pass: end it.
     void SetUp() override
+    {
+        Start();
+        if (!started) {
+            std::fprintf(stderr, "the test pads could not be set up (above); no test can run\n");
+            std::exit(1);
+        }
+    }
+    void Start()
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
@@ -57,12 +67,14 @@ struct JoystickEnvironment : testing::Environment {
         ASSERT_NE(SDL_SetVideoMode(293, 196, 24, SDL_ANYFORMAT), nullptr) << SDL_GetError();
         SDL_JoystickEventState(SDL_ENABLE);
         stickCalls.balls.assign(testPadBalls, testPadBalls + testPadCount);
+        started = true;
     }
     void TearDown() override
     {
         SDL_Quit();
         EvdevStop();
     }
+    bool started = false;
 };
 
 testing::Environment* const environment = testing::AddGlobalTestEnvironment(new JoystickEnvironment);
