@@ -31,6 +31,9 @@ TEST(ProgramLoad, FloodOfButtonChangesIsReportedCompletelyAndInOrder)
     constexpr int FRAMES = 1000;
     constexpr int CHANGES = 100;
     std::string scenario = "pad 2 128 0 0 Flood Pad\n";
+    if (HasQuirk(Quirk::TakesPenKeysForATablet))
+        GTEST_SKIP() << "SDL2 2.32 takes a pad whose keys reach BTN_DIGI's pen keys for a tablet; "
+                        "ProgramPads.HighButtonsOfA255ButtonPadAreReportedButNeverShown checks that";
     std::string expected = CountLine(1) + OpenedLines(0, "Flood Pad", 2, 128, 0);
     // Odd frames press buttons 0..99, even frames release them: 100 distinct changes per update.
     for (int frame = 1; frame <= FRAMES; ++frame) {
@@ -67,6 +70,9 @@ TEST(ProgramLoad, ChangesBeyondTheLibraryQueueAreCutByTheLibraryNotReordered)
 {
     constexpr int CHANGES = 200;
     std::string scenario = "pad 2 255 0 0 Queue Pad\n";
+    if (HasQuirk(Quirk::TakesPenKeysForATablet))
+        GTEST_SKIP() << "SDL2 2.32 takes a pad whose keys reach BTN_DIGI's pen keys for a tablet; "
+                        "ProgramPads.HighButtonsOfA255ButtonPadAreReportedButNeverShown checks that";
     for (int b = 0; b < CHANGES; ++b)
         scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";
     scenario += "at 4 quit\n";

@@ -61,12 +61,27 @@ void PrintTo(const BarePadCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// Where SDL2 takes a pad whose keys reach BTN_DIGI's pen keys for a tablet, the program finds none.
+void ExpectNoJoystick(const std::string& padLine)
+{
+    Scenario run = PadRun(padLine + "at 3 quit\n", "No joysticks available.\n");
+    run.exitStatus = 2;
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
+    PrintObserved("pads", "a pad whose buttons reach BTN_DIGI, on SDL2 2.32",
+                  Summary(outcome.result) + ", a tablet to SDL2: \"No joysticks available.\"");
+}
+
 class BarePads : public testing::TestWithParam<BarePadCase> {};
 
 // Classic SDL 1.2 always scans; SDL2 goes through udev unless told not to (the container path).
 void RunBarePad(const BarePadCase& c, bool udev)
 {
-    const bool byUdev = udev && CurrentSdlRuntime() == SdlRuntime::Compat && c.udevLines != nullptr;
+    // SDL2 2.32 sorts devices as udev does on both paths: the buttons-only device is a joystick, the
+    // accelerometer-like one none.
+    const bool alike = HasQuirk(Quirk::SortsPadsAlikeOnBothPaths);
+    const bool byUdev = CurrentSdlRuntime() == SdlRuntime::Compat && c.udevLines != nullptr &&
+                        (alike ? c.buttons > 0 : udev);
     const std::string scenario = "pad " + std::to_string(c.axes) + " " + std::to_string(c.buttons) + " 0 0 Bare Pad\n" +
                                  c.commands;
     Scenario run = PadRun(scenario, byUdev ? c.udevLines : c.expectedLines);
@@ -100,6 +115,10 @@ TEST(ProgramPads, HighButtonsOfA255ButtonPadAreReportedButNeverShown)
 {
     const int high[] = {6, 7, 100, 128, 200, 253, 254};
     std::string scenario = "pad 2 255 0 0 Many Buttons\n";
+    if (HasQuirk(Quirk::TakesPenKeysForATablet)) {
+        ExpectNoJoystick(scenario);
+        return;
+    }
     std::string expected = CountLine(1) + OpenedLines(0, "Many Buttons", 2, 255, 0);
     for (int b : high) {
         scenario += "at 2 button 0 " + std::to_string(b) + " 1\n";

@@ -58,3 +58,14 @@ QUIRK(KeepsVideoSurfaceOnVideoReinit, "keeps-video-surface-on-video-reinit", Com
 QUIRK(ScalesWindow, "scales-window", Compat, true, 0,
       "sdl12-compat shows the surface in a window SDL12COMPAT_WINDOW_SCALING times its size; classic "
       "SDL 1.2 can't scale and ignores the program's setting")
+// SDL2 2.32 takes a buttons-only device for a joystick and an X, Y, Z one without keys for none,
+// through udev and scanning alike
+QUIRK(SortsPadsAlikeOnBothPaths, "sorts-pads-alike-on-both-paths", Compat, false, 68,
+      "SDL2 2.32 (Debian 13, with sdl12-compat 1.2.68) opens a device with joystick buttons and no axes "
+      "and none with only X, Y and Z, through udev or scanning; SDL2 2.26 (Debian 12, 1.2.60) follows "
+      "udev's classes through udev and needs two axes and a button when scanning")
+// a pad whose keys reach BTN_DIGI's pen keys is a tablet, no joystick
+QUIRK(TakesPenKeysForATablet, "takes-pen-keys-for-a-tablet", Compat, false, 68,
+      "SDL2 2.32 (Debian 13, with sdl12-compat 1.2.68) sorts a device with BTN_TOOL_PEN among its keys "
+      "as a tablet on both paths and opens no joystick; SDL2 2.26 (Debian 12) and classic SDL 1.2 count "
+      "all its buttons")

@@ -82,7 +82,7 @@ int Defuzz(int value, int old, int fuzz)
     return value;
 }
 
-Client* FindClient(UMockdevIoctlClient* client)
+Client* FindClient(const UMockdevIoctlClient* client)
 {
     for (Client& c : clients)
         if (c.client == client)
