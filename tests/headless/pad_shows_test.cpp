@@ -368,21 +368,37 @@ bool DocRow(const std::string& doc, const std::string& pad, const std::string& c
     return false;
 }
 
+// A kit profile with a title, its labels and one run of it that went through.
+struct ObservedProfile {
+    PadProfile profile;
+    PadLabels labels;
+    Observation seen;
+};
+
+void ObserveProfile(const std::string& stem, ObservedProfile& pad)
+{
+    std::string error;
+    ASSERT_TRUE(LoadPadProfile(PADS_DIR, stem, pad.profile, error)) << error;
+    ASSERT_TRUE(ParsePadLabels(ReadFile(std::string(PADS_DIR) + "/" + stem + ".ini"), pad.labels, error))
+        << stem << ".ini: " << error;
+    ASSERT_FALSE(pad.labels.title.empty()) << stem << ".ini has no title";
+    pad.seen = Observe(stem, pad.profile, pad.labels);
+    ASSERT_TRUE(pad.seen.problem.empty()) << pad.seen.problem;
+}
+
 class PadShows : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PadShows, AsTheDocsSay)
 {
     const std::string stem = GetParam();
-    PadProfile profile;
-    PadLabels labels;
-    std::string error;
-    ASSERT_TRUE(LoadPadProfile(PADS_DIR, stem, profile, error)) << error;
-    ASSERT_TRUE(ParsePadLabels(ReadFile(std::string(PADS_DIR) + "/" + stem + ".ini"), labels, error))
-        << stem << ".ini: " << error;
-    ASSERT_FALSE(labels.title.empty()) << stem << ".ini has no title";
+    ObservedProfile run;
+    ObserveProfile(stem, run);
+    if (HasFatalFailure())
+        return;
+    const PadProfile& profile = run.profile;
+    const PadLabels& labels = run.labels;
+    const Observation& seen = run.seen;
     const std::string pad = labels.title + " (`" + stem + "`)";
-    const Observation seen = Observe(stem, profile, labels);
-    ASSERT_TRUE(seen.problem.empty()) << seen.problem;
 
     // Both drivers number buttons by code from BTN_JOYSTICK up, then the codes below it; axes by
     // code with the hats left out.
@@ -467,15 +483,13 @@ class PadPicture : public ::testing::TestWithParam<std::string> {};
 TEST_P(PadPicture, AsTheDocsShow)
 {
     const std::string stem = GetParam();
-    PadProfile profile;
-    PadLabels labels;
+    ObservedProfile run;
+    ObserveProfile(stem, run);
+    if (HasFatalFailure())
+        return;
+    const PadLabels& labels = run.labels;
+    const Observation& seen = run.seen;
     std::string error;
-    ASSERT_TRUE(LoadPadProfile(PADS_DIR, stem, profile, error)) << error;
-    ASSERT_TRUE(ParsePadLabels(ReadFile(std::string(PADS_DIR) + "/" + stem + ".ini"), labels, error))
-        << stem << ".ini: " << error;
-    ASSERT_FALSE(labels.title.empty()) << stem << ".ini has no title";
-    const Observation seen = Observe(stem, profile, labels);
-    ASSERT_TRUE(seen.problem.empty()) << seen.problem;
 
     const std::string committedPath = "docs/pads/" + stem + ".png";
     GalleryFile committed;

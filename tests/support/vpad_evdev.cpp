@@ -622,9 +622,8 @@ bool EvdevUnplug(int pad)
     const std::string child = SysPath(PadEventPath(p->serial, p->node));
     umockdev_testbed_uevent(testbed, child.c_str(), "remove");
     umockdev_testbed_uevent(testbed, parent.c_str(), "remove");
-    GError* failure = nullptr;
-    if (!umockdev_testbed_detach_ioctl(testbed, EvdevNode(pad).c_str(), &failure))
-        g_clear_error(&failure);
+    // The node's handler stays: a client still holding the node gets ENODEV from it, where a
+    // detached handler's closed socket would make umockdev's preload abort the process.
     umockdev_testbed_remove_device(testbed, child.c_str());
     umockdev_testbed_remove_device(testbed, parent.c_str());
     return true;

@@ -248,10 +248,11 @@ TEST_F(EvdevPad, ClosedDescriptorsAreForgotten)
         ASSERT_EQ(ioctl(fd, EVIOCGVERSION, &version), 0);
         close(fd);
     }
-    // umockdev reports a closed client on its own thread, a moment later.
-    for (int wait = 0; wait < 200 && EvdevClientCount() != before; ++wait)
+    // umockdev reports a closed client on its own thread, a moment later; the earlier tests'
+    // clients may go meanwhile, so the count may end below where it began, never above.
+    for (int wait = 0; wait < 200 && EvdevClientCount() > before; ++wait)
         usleep(5000);
-    EXPECT_EQ(EvdevClientCount(), before);
+    EXPECT_LE(EvdevClientCount(), before);
 }
 
 TEST_F(EvdevPad, PlugAndUnplugShowInTheFolderAndUnpluggedReadsFailWithEnodev)
