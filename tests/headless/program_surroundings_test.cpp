@@ -403,9 +403,12 @@ ScenarioOutcome RunWithReportRedirected(const std::string& name, const std::stri
     Scenario run = FloodRun(name, {"PADWATCH=" + PadwatchExecutable(), "REPORT_DIR=" + scratch.path + "/full"});
     run.steps = {Call("a while",
                       [](RunningProgram& running, std::string& why) {
-                          usleep(300 * 1000);
+                          // Frames, not time: a slow start must still flood more than 4 KiB.
                           why = "the loop stopped";
-                          return Sync(running, 10);
+                          for (int frame = 0; frame < 20; ++frame)
+                              if (!Sync(running, 10))
+                                  return false;
+                          return true;
                       }),
                  {"send", "quit"}};
     run.timeoutSeconds = 20;
