@@ -54,7 +54,7 @@ grep -qx 'd-pad (ABS_HAT0Y) at its minimum: lights nothing (a hat)' "$work/ds4.o
 same_buttons ds4
 
 # A user's own evemu-describe output, by a relative path of no pad's name: every control, by its code name.
-cp "$source_dir/tests/tools/evemu-describe-xbox360.txt" "$work/mine"
+cp "$source_dir/tests/kit/evemu-describe-xbox360.txt" "$work/mine"
 demo own --pad mine
 [ "$(status_of own)" -eq 0 ] || fail "--pad FILE: status $(status_of own): $(cat "$work/own.err")"
 [ "$(head -n 1 "$work/own.out")" = "BTN_SOUTH: bullseye 0, bottom" ] || fail "--pad FILE: $(head -n 1 "$work/own.out")"
@@ -73,7 +73,7 @@ printf 'STICK0] Joy Button 0 down\nSTICK0] Joy Button 0 up\n' | cmp -s - "$work/
 
 # Bad files and names: one line, a failure status, nothing played.
 sed 's/^E: 0\.500237 0003 0000 12034/E: 0.200237 0003 0000 12034/' "$recording" >"$work/back.evemu"
-sed 's/^B: 01 00 00 00 00 00 00 db 7c/B: 01 zz/' "$source_dir/tests/tools/evemu-describe-xbox360.txt" >"$work/bits.txt"
+sed 's/^B: 01 00 00 00 00 00 00 db 7c/B: 01 zz/' "$source_dir/tests/kit/evemu-describe-xbox360.txt" >"$work/bits.txt"
 line_of() { grep -n "$2" "$1" | cut -d: -f1; }
 check_bad() {  # <name> <expected line> <argument...>
     _name=$1 _expected=$2

@@ -195,7 +195,7 @@ TEST(Testkit, AUsersEvemuDescribeOutputIsAProfileAsItIs)
 {
     ScratchDir scratch;
     ASSERT_TRUE(
-        WriteFile(scratch.path + "/mine.evemu", ReadFile(std::string(TOOLS_DIR) + "/evemu-describe-xbox360.txt")));
+        WriteFile(scratch.path + "/mine.evemu", ReadFile(std::string(KIT_DIR) + "/evemu-describe-xbox360.txt")));
     Scenario scenario;
     scenario.padScript = {"profile mine", "at 2 evkey 0 BTN_NORTH 1", "at 4 evkey 0 BTN_NORTH 0", "at 6 quit"};
     scenario.setEnv = {"VPAD_PADS=" + scratch.path};
@@ -216,7 +216,7 @@ TEST(Testkit, AMissingProfileAbortsAndNoInputFolderIsLeftBehind)
 
     // A profile or key file that doesn't parse aborts the same way, naming the file.
     ScratchDir pads;
-    const std::string description = ReadFile(std::string(TOOLS_DIR) + "/evemu-describe-xbox360.txt");
+    const std::string description = ReadFile(std::string(KIT_DIR) + "/evemu-describe-xbox360.txt");
     const std::pair<std::string, std::string> broken[] = {
         {"name Old Format Pad\nid 0x03 0 0 0\n", ""},
         {description, "[rest]\nABS_Z=256\n"},

@@ -35,7 +35,7 @@ STICK0] Joy Button 3 down
 STICK0] Joy Button 3 up"
 
 # run <case> <scenario> <last report line or "-"> [VAR=value...]: starts the
-# launcher in the other folder, with no desktop (tests/window checks what it
+# launcher in the other folder, with no desktop (install.desktop_start checks what it
 # shows on one); once the last line is written, records the program's
 # environment, executable and folder, then asks it to quit.
 run() {

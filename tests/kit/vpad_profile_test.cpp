@@ -16,7 +16,7 @@ namespace {
 // evemu_write of the device (evemu-describe is evemu_extract and evemu_write), comments and all.
 std::string UsersDescription()
 {
-    return ReadFile(std::string(TOOLS_DIR) + "/evemu-describe-xbox360.txt");
+    return ReadFile(std::string(KIT_DIR) + "/evemu-describe-xbox360.txt");
 }
 
 TEST(PadProfile, TakesWhatEvemuDescribePrints)
