@@ -15,7 +15,7 @@ classic_lib=$build/sdl12-classic/lib
 
 # An Xvfb of its own.
 . tests/support/waits.sh
-. tests/support/xvfb.sh
+. tests/support/x11/xvfb.sh
 work=$(mktemp -d)
 xvfb_pid=
 trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT

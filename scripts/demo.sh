@@ -29,7 +29,7 @@ case $# in
    # A name has no folder and no extension; anything else, or a file here of no pad's name, is a file.
    case $mode:$chosen in
    pad:*/* | pad:*.* | replay:*) chosen=$(absolute "$chosen") ;;
-   *) [ ! -f "$chosen" ] || [ -f "$(dirname "$0")/../tests/support/pads/$chosen.evemu" ] ||
+   *) [ ! -f "$chosen" ] || [ -f "$(dirname "$0")/../tests/support/sandbox/pads/$chosen.evemu" ] ||
           chosen=$(absolute "$chosen") ;;
    esac ;;
 *) usage ;;
@@ -38,7 +38,7 @@ esac
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-demo}
 pattern=$PWD/demo/pattern.txt
-pads=$PWD/tests/support/pads
+pads=$PWD/tests/support/sandbox/pads
 
 if [ -n "${PADWATCH_DEMO_BUILT:-}" ]; then
     build_dir=$PADWATCH_DEMO_BUILT

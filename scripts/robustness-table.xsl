@@ -2,7 +2,7 @@
 <!-- The robustness table (markdown) from CTest's JUnit records of the trees a <trees> list names
      (<tree label="plain" record="build/test-results.xml"/>, ...; see scripts/robustness-table.sh).
      A row is every test whose output holds an "observed: <area> | <case> | <what>" line
-     (tests/support/observed.h); its verdict in each tree is CTest's, "–" where no such test ran
+     (tests/support/runner/observed.h); its verdict in each tree is CTest's, "–" where no such test ran
      there, and "what the program did" is the first tree's that has the case. A test run on classic
      SDL 1.2 (named classic.*) counts under its area marked "(classic SDL 1.2)". -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"

@@ -36,7 +36,7 @@ $(diff "$work/$1.named" "$work/$1.reported")"
 # Every profile with a title, and only those.
 demo list --list
 [ "$(status_of list)" -eq 0 ] || fail "--list: status $(status_of list)"
-titled=$(grep -l '^title=' "$source_dir"/tests/support/pads/*.ini | wc -l)
+titled=$(grep -l '^title=' "$source_dir"/tests/support/sandbox/pads/*.ini | wc -l)
 [ "$(wc -l <"$work/list.out")" -eq "$titled" ] || fail "--list lists $(wc -l <"$work/list.out") pads, not $titled"
 grep -qx 'dualshock4           DualShock 4, USB (hid-sony)' "$work/list.out" || fail "--list: no DualShock 4 line"
 grep -q 'motion\|touchpad' "$work/list.out" && fail "--list lists a device that comes beside a pad"
@@ -62,7 +62,7 @@ grep -q '^Name: ' "$work/own.err" || fail "--pad FILE: no pad opened"
 same_buttons own
 
 # A recording: its own description plugged in, A pressed and let go as recorded.
-recording=$source_dir/tests/support/recordings/xbox360-press-and-push.evemu
+recording=$source_dir/tests/support/sandbox/recordings/xbox360-press-and-push.evemu
 demo replay --replay "$recording"
 [ "$(status_of replay)" -eq 0 ] || fail "--replay: status $(status_of replay): $(cat "$work/replay.err")"
 printf '%s\n' "Replaying $recording: 7 reports over 0.91 s" "The recording is over." | cmp -s - "$work/replay.out" ||

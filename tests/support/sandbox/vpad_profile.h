@@ -5,7 +5,7 @@
 #include <vector>
 
 // A pad as the kernel presents it through evdev: what a profile describes (an evemu device
-// description, tests/support/pads/<stem>.evemu, with its key file <stem>.ini beside it), or the
+// description, tests/support/sandbox/pads/<stem>.evemu, with its key file <stem>.ini beside it), or the
 // plain shape of a scenario's `pad` line. README.md here has the formats.
 
 struct PadAxis {

@@ -21,7 +21,7 @@ struct VpadPadSpec {
     int hats = 0;
     int balls = 0;
     std::string name;     // for a profile pad, empty keeps the profile's
-    std::string profile;  // stem of tests/support/pads/<stem>.pad; empty for the plain shape
+    std::string profile;  // stem of tests/support/sandbox/pads/<stem>.pad; empty for the plain shape
     bool later = false;   // not plugged in at start
 };
 
