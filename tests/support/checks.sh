@@ -21,6 +21,21 @@ play_once() {
     { grep -v '^loop ' "$1"; echo "at $_period quit"; } >"$2"
 }
 
+# ctest_trees <fixture> <folder> <variable> <value>...: a fresh <folder> holding, for each value,
+# <folder>/<value>, the CMake project <fixture> configured with -D<variable>=<value> and run by
+# CTest, with the record CTest wrote of it (test-results.xml); and <folder>/none, with no record.
+ctest_trees() {
+    _fixture=$1 _folder=$2 _variable=$3
+    shift 3
+    rm -rf "$_folder"
+    for _value in "$@"; do
+        cmake -S "$_fixture" -B "$_folder/$_value" "-D$_variable=$_value" >/dev/null ||
+            { echo "FAIL: can't configure the $_value tree" >&2; exit 1; }
+        ctest --test-dir "$_folder/$_value" --output-junit "$_folder/$_value/test-results.xml" >/dev/null 2>&1
+    done
+    mkdir "$_folder/none"
+}
+
 # verdict <line>: prints the line when nothing failed; the status says the same. Call it last.
 verdict() {
     [ "$failures" -eq 0 ] && echo "$1"

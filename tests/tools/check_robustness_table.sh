@@ -9,13 +9,7 @@ table=$source_dir/scripts/robustness-table.sh
 # shellcheck source=tests/support/checks.sh
 . "$(dirname "$0")/../support/checks.sh"
 
-rm -rf "$scratch"
-for tree in plain asan; do
-    cmake -S "$source_dir/tests/tools/robustness_fixture" -B "$scratch/$tree" -DTREE=$tree >/dev/null ||
-        { echo "FAIL: can't configure the $tree tree" >&2; exit 1; }
-    ctest --test-dir "$scratch/$tree" --output-junit "$scratch/$tree/test-results.xml" >/dev/null 2>&1
-done
-mkdir "$scratch/none"
+ctest_trees "$source_dir/tests/tools/robustness_fixture" "$scratch" TREE plain asan
 
 # check <case> <status> <expected rows> <trees...>: the table's rows (its lines after the header
 # and rule) and the exit status.

@@ -10,14 +10,7 @@ summary=$source_dir/scripts/test-summary.sh
 # shellcheck source=tests/support/checks.sh
 . "$(dirname "$0")/../support/checks.sh"
 
-rm -rf "$scratch"
-for outcomes in good bad; do
-    tree=$scratch/$outcomes
-    cmake -S "$source_dir/tests/tools/summary_fixture" -B "$tree" -DOUTCOMES=$outcomes >/dev/null ||
-        { echo "FAIL: can't configure the $outcomes tree" >&2; exit 1; }
-    ctest --test-dir "$tree" --output-junit "$tree/test-results.xml" >/dev/null 2>&1
-done
-mkdir "$scratch/none"
+ctest_trees "$source_dir/tests/tools/summary_fixture" "$scratch" OUTCOMES good bad
 # The bad tree's record as CTest 3.31 (Debian 13) writes it, whichever CTest runs here.
 mkdir "$scratch/bad-3.31"
 cp "$source_dir/tests/tools/summary_fixture/ctest-3.31-bad.xml" "$scratch/bad-3.31/test-results.xml"
