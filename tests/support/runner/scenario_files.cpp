@@ -6,6 +6,7 @@
 
 namespace fs = std::filesystem;
 
+// cppcheck-suppress unusedFunction  ; GoogleTest finds it by argument-dependent lookup
 void PrintTo(const ScenarioFile& file, std::ostream* os)
 {
     *os << file.path << " (" << ScenarioDriverName(file.driver) << ")";
