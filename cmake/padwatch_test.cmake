@@ -10,8 +10,12 @@
 # timeout and variable (tests/CMakeLists.txt unpacks the library). One label and one variable only:
 # gtest_discover_tests would split a list into separate properties.
 
-# Where the classic library is unpacked; a cache entry, so bench/ sees it too.
-set(PADWATCH_CLASSIC_SDL_DIR ${CMAKE_BINARY_DIR}/sdl12-classic CACHE INTERNAL "classic SDL 1.2, unpacked")
+# Included by the top-level CMakeLists.txt, so tests/ and bench/ alike see GoogleTest, the
+# function and where the classic library is unpacked (its lib/ is what LD_LIBRARY_PATH names).
+find_package(GTest REQUIRED)
+include(GoogleTest)
+set(PADWATCH_CLASSIC_SDL_DIR ${CMAKE_BINARY_DIR}/sdl12-classic)
+set(PADWATCH_CLASSIC_LIB_DIR ${PADWATCH_CLASSIC_SDL_DIR}/lib)
 
 function(padwatch_add_test target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "CLASSIC;PRE_TEST" "PREFIX;TIMEOUT;DISCOVERY_TIMEOUT;LABELS;ENVIRONMENT"
@@ -58,6 +62,6 @@ function(padwatch_add_test target)
     gtest_discover_tests(${target} TEST_PREFIX classic. TEST_LIST ${target}_classic_tests
       ${discovery}
       PROPERTIES LABELS classic ${timeout} FIXTURES_REQUIRED classic_sdl
-      ENVIRONMENT "LD_LIBRARY_PATH=${PADWATCH_CLASSIC_SDL_DIR}/lib" ${variable})
+      ENVIRONMENT "LD_LIBRARY_PATH=${PADWATCH_CLASSIC_LIB_DIR}" ${variable})
   endif()
 endfunction()
