@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -26,6 +28,11 @@ constexpr int REPORT_FD = 2;
 constexpr std::size_t TERMINAL_CHUNK = 256;
 constexpr std::size_t ANY_SIZE = SIZE_MAX;
 
+// How long one write may block on the shared description of a terminal, where poll promised more
+// room than the terminal has; a timer signal then ends the write, and what it did not take waits.
+constexpr long BOUNDED_WRITE_NS = 2000000;
+constexpr int BOUND_SIGNAL = SIGALRM;
+
 // The exit drain waits in slices, and counts a slice as idle for no longer than the slice itself,
 // so a stop (SIGSTOP, a suspended laptop) during the drain does not use up the budget.
 constexpr int EXIT_WAIT_SLICE_MS = 50;
@@ -39,6 +46,8 @@ struct ReportState {
     int fd;  // where the report goes: REPORT_FD or a private description of it
     std::size_t chunk;
     std::size_t messageMost;        // a Message sink's largest message that it took or may take
+    bool bounded;                   // writes to the shared description of a stream, each under the timer
+    bool stalled;                   // a bounded write ran out of time: none more until the next drain
     bool gone;                      // the reader left, or the stream failed: drop everything
     bool lost;                      // lines were lost to a write error or to the exit budget
     char partial[REPORT_LINE_MAX];  // the rest of a line the reader took only part of
@@ -50,6 +59,44 @@ struct ReportState {
 };
 
 ReportState state = {};
+timer_t boundTimer;
+volatile sig_atomic_t boundExpired = 0;
+
+void OnBoundExpired(int)
+{
+    boundExpired = 1;
+}
+
+// A timer that signals this thread alone, so the write it ends is the report's own; without
+// SA_RESTART the write comes back, with what it took or EINTR.
+bool StartBoundTimer()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnBoundExpired;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(BOUND_SIGNAL, &action, nullptr) != 0)
+        return false;
+    sigevent event = {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = BOUND_SIGNAL;
+    event._sigev_un._tid = gettid();  // sigev_notify_thread_id, unnamed in older glibc
+    return timer_create(CLOCK_MONOTONIC, &event, &boundTimer) == 0;
+}
+
+ssize_t BoundedWrite(const char* bytes, std::size_t length)
+{
+    boundExpired = 0;
+    itimerspec arm = {{0, 0}, {0, BOUNDED_WRITE_NS}};
+    timer_settime(boundTimer, 0, &arm, nullptr);
+    const ssize_t written = write(state.fd, bytes, length);
+    const int error = errno;
+    const itimerspec disarm = {};
+    timer_settime(boundTimer, 0, &disarm, nullptr);
+    if (boundExpired != 0)
+        state.stalled = true;
+    errno = error;
+    return written;
+}
 char ring[REPORT_BUFFER_BYTES];
 char message[REPORT_LINE_MAX];  // a Message sink's lines, gathered for one send
 
@@ -78,6 +125,7 @@ void LearnSink()
     state.fd = REPORT_FD;
     state.chunk = ANY_SIZE;
     state.messageMost = REPORT_LINE_MAX;
+    state.bounded = false;
     if (S_ISSOCK(type)) {
         int kind = 0;
         socklen_t size = sizeof kind;
@@ -87,13 +135,17 @@ void LearnSink()
         state.sink = Sink::Stream;
         state.fd = OpenPrivateDescription();
         if (state.fd < 0) {
+            // No /proc, or a terminal this user may not open: the shared description, which
+            // stays blocking for the others that hold it.
             state.fd = REPORT_FD;
             state.chunk = S_ISFIFO(type) ? PIPE_BUF : TERMINAL_CHUNK;
+            state.bounded = StartBoundTimer();
         }
     } else if (S_ISCHR(type)) {
         // Some other device: written in what poll promises, as a terminal would be.
         state.sink = Sink::Stream;
         state.chunk = TERMINAL_CHUNK;
+        state.bounded = StartBoundTimer();
     } else {
         // Regular files and block devices never keep a writer waiting for a reader.
         state.sink = Sink::Plain;
@@ -146,9 +198,11 @@ std::size_t WriteNow(const char* bytes, std::size_t length, int timeoutMs)
     if (state.sink == Sink::Socket || state.sink == Sink::Message) {
         written = SendNow(bytes, length, timeoutMs);
     } else {
+        if (state.bounded && state.stalled)
+            return 0;
         if (state.sink != Sink::Plain && WaitWritable(timeoutMs) == 0)
             return 0;
-        written = write(state.fd, bytes, length);
+        written = state.bounded ? BoundedWrite(bytes, length) : write(state.fd, bytes, length);
     }
     if (written >= 0)
         return static_cast<std::size_t>(written);
@@ -286,6 +340,12 @@ bool DrainStep(int timeoutMs)
     return true;
 }
 
+void DrainWaiting()
+{
+    while (Waiting() && !state.gone && DrainStep(0)) {
+    }
+}
+
 long long NowMs()
 {
     timespec now;
@@ -357,6 +417,8 @@ int Utf8Length(const unsigned char* s)
 void StartReport()
 {
     signal(SIGPIPE, SIG_IGN);
+    // Past a file-size limit a write fails with EFBIG, as on a full disk, instead of ending the run.
+    signal(SIGXFSZ, SIG_IGN);
     LearnSink();
     std::atexit(DrainAtExit);
 }
@@ -384,13 +446,13 @@ void ReportLine(const char* format, ...)  // NOLINT(cert-dcl50-cpp)
     if (state.gone)
         return;
     RingAppend(line, length);
-    DrainReport();
+    DrainWaiting();
 }
 
 void DrainReport()
 {
-    while (Waiting() && !state.gone && DrainStep(0)) {
-    }
+    state.stalled = false;
+    DrainWaiting();
 }
 
 void FinishReport(int idleMs)
@@ -399,6 +461,7 @@ void FinishReport(int idleMs)
     while (Waiting() && !state.gone) {
         const int slice = idleMs - idle < EXIT_WAIT_SLICE_MS ? idleMs - idle : EXIT_WAIT_SLICE_MS;
         const long long before = NowMs();
+        state.stalled = false;
         if (DrainStep(slice)) {
             idle = 0;
             continue;

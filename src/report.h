@@ -20,9 +20,11 @@ constexpr std::size_t REPORT_LINE_MAX = 4096;
 // keeps taking lines gets all of them.
 constexpr int REPORT_EXIT_DRAIN_MS = 1000;
 
-// Ignores SIGPIPE, so a vanished reader shows as EPIPE, learns what standard error is (a
-// pipe or terminal is written through a non-blocking description of the program's own), and
-// has the waiting lines written at exit (see FinishReport).
+// Ignores SIGPIPE, so a vanished reader shows as EPIPE, and SIGXFSZ, so a file-size limit
+// shows as a failed write; learns what standard error is (a pipe or terminal is written through
+// a non-blocking description of the program's own, or where none can be opened, the shared one
+// under a 2 ms SIGALRM timer of this thread's), and has the waiting lines written at exit (see
+// FinishReport).
 void StartReport();
 
 // Formats one report line (the format ends in '\n') and writes or queues it.

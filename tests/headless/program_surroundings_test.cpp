@@ -162,8 +162,16 @@ const ScenarioStep FLOOD_STARTED{"wait", "Number of Balls: 0"};
 struct ChannelCase {
     const char* name;
     ErrChannel channel;
-    int holdMs = 500;  // how long the reader stalls once the channel is full
+    int holdMs = 500;               // how long the reader stalls once the channel is full
+    const char* wrapper = nullptr;  // a shell body that starts "$PADWATCH" otherwise, or null
+    bool needsRoot = false;
 };
+
+// Where standard error can't be opened anew: a terminal of root's that the user the program runs
+// as may not open (the run's own files opened to that user). A mount namespace without /proc would
+// be the other such place, but the pads' sandbox needs /proc/self/fd itself.
+constexpr const char* OTHER_USER = "chmod -R a+rwX \"${VPAD_TRACE%/*}\" || exit 97\n"
+                                   "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$PADWATCH\"\n";
 
 const ChannelCase CHANNELS[] = {
     {"pipe", ErrChannel::Pipe},
@@ -175,6 +183,8 @@ const ChannelCase CHANNELS[] = {
     // Held 3 s, the flood's waiting lines outgrow the largest message a socket takes (~208 KiB).
     {"datagram_socket", ErrChannel::Datagram, 3000},
     {"seqpacket_socket", ErrChannel::SeqPacket, 3000},
+    {"terminal_it_may_not_open", ErrChannel::Terminal, 500, OTHER_USER, true},
+    {"cooked_terminal_it_may_not_open", ErrChannel::CookedTerminal, 500, OTHER_USER, true},
 };
 
 void PrintTo(const ChannelCase& c, std::ostream* os)
@@ -186,8 +196,19 @@ class StalledReader : public testing::TestWithParam<ChannelCase> {};
 
 TEST_P(StalledReader, KeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
 {
+    if (GetParam().needsRoot && geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
     Scenario run = FloodRun(std::string("stalled-") + GetParam().name);
     run.errChannel = GetParam().channel;
+    if (GetParam().wrapper != nullptr) {
+        run.setEnv = {"PADWATCH=" + PadwatchExecutable()};
+        run.executable = scratch.path + "/stalled.sh";
+        ASSERT_TRUE(WriteFile(run.executable, std::string("#!/bin/sh\n") + GetParam().wrapper));
+        ASSERT_EQ(chmod(run.executable.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(scratch.path.c_str(), 0777), 0);
+    }
     long framesHeld = 0;
     bool nonBlocking = false;
     run.steps = {FLOOD_STARTED,
@@ -453,6 +474,59 @@ TEST(ReportWriteFails, OnAFullFileSystemEndsWithTheLostReportStatus)
     EXPECT_EQ(result.err.compare(0, FloodHeader().size(), FloodHeader()), 0) << result.err.substr(0, 300);
     EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
     PrintObserved("surroundings", "report written to a file on a full file system", Summary(result));
+}
+
+// A file-size limit (ulimit -f) is met like a full disk: the write fails, the run goes on, and the
+// status says lines were lost; never SIGXFSZ. The trace goes through a FIFO to a reader without
+// the limit, so the run's own record stays whole.
+TEST(ReportWriteFails, PastAFileSizeLimitTheRunGoesOnAndEndsWithTheLostReportStatus)
+{
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    constexpr int LIMIT = 1024;
+    const ScenarioOutcome outcome = RunWithReportRedirected("file-size-limit",
+                                                            "mkfifo \"$REPORT_DIR/trace\" || exit 97\n"
+                                                            "cat \"$REPORT_DIR/trace\" >\"$VPAD_TRACE\" &\n"
+                                                            "VPAD_TRACE=$REPORT_DIR/trace prlimit --fsize=" +
+                                                                std::to_string(LIMIT) +
+                                                                " \"$PADWATCH\" 2>\"$REPORT_DIR/report\"; status=$?\n"
+                                                                "wait; cat \"$REPORT_DIR/report\" >&2; exit $status\n",
+                                                            scratch);
+    const RunResult& result = outcome.result;
+    EXPECT_EQ(FailureText(outcome), "");
+    ASSERT_NE(result.exitStatus, 97);
+    EXPECT_EQ(result.exitStatus, EXIT_REPORT_LOST) << Summary(result);
+    EXPECT_EQ(result.err.size(), static_cast<std::size_t>(LIMIT)) << "the report should stop at the limit";
+    EXPECT_EQ(result.err.compare(0, FloodHeader().size(), FloodHeader()), 0) << result.err.substr(0, 300);
+    EXPECT_EQ(ResourceCalls(result.trace), NORMAL_END);
+    PrintObserved("surroundings", "report past a file-size limit of 1 KiB (ulimit -f 1)",
+                  Summary(result) + ", the report stops at " + std::to_string(result.err.size()) +
+                      " bytes, the run ends in order");
+}
+
+// With no pad (only the kit's preload, on the real /dev) the failed start keeps its own status.
+TEST(ReportWriteFails, ZeroFileSizeLimitWithNoPadEndsWithTheNoJoystickStatus)
+{
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    Scenario run;
+    run.name = "file-size-limit-no-pad";
+    run.padScript = {"at 3 quit"};
+    run.checkEnd = false;
+    run.setEnv = {"PADWATCH=" + PadwatchExecutable(), "REPORT=" + scratch.path + "/report"};
+    run.executable = scratch.path + "/limited.sh";
+    ASSERT_TRUE(WriteFile(run.executable, "#!/bin/sh\nunset VPAD_CONTROL\nexport LD_PRELOAD='" + PreloadLibrary() +
+                                              "'\nprlimit --fsize=0 \"$PADWATCH\" 2>\"$REPORT\"; status=$?\n"
+                                              "cat \"$REPORT\" >&2; exit $status\n"));
+    ASSERT_EQ(chmod(run.executable.c_str(), 0700), 0);
+    run.timeoutSeconds = 20;
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
+    const RunResult& result = outcome.result;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 2) << Summary(result) << result.err;
+    EXPECT_EQ(result.err, "") << "nothing fits under a limit of 0";
+    PrintObserved("surroundings", "no pad, file-size limit 0 (ulimit -f 0)", Summary(result));
 }
 
 // ---- a reader that goes away ----
