@@ -23,6 +23,15 @@ int RunMonitor()
         ReportLine("Can't init SDL!\n");
         return -1;
     }
+    // SDL2 reads the flat setting as it opens a joystick, and sdl12-compat opens them in SDL_Init.
+    if (RawAxesForWideFlat()) {
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
+            ReportLine("Can't init SDL!\n");
+            SDL_Quit();
+            return -1;
+        }
+    }
     if (StartedWithoutWindow()) {
         ReportLine("Can't init SDL!\n");
         SDL_Quit();

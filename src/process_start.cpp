@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include "kernel_flat.h"
 #include "window_scale.h"
 
 namespace {
@@ -22,6 +23,11 @@ struct SdlDefault {
     const char* value;
 };
 
+constexpr const char* KERNEL_FLAT_SETTING = "SDL_LINUX_JOYSTICK_DEADZONES";
+
+// Whether the user set KERNEL_FLAT_SETTING: then it stands.
+bool userSetKernelFlat = false;
+
 constexpr SdlDefault SDL_DEFAULTS[] = {
     // SDL2 (under sdl12-compat) drops presses while the window is unfocused but
     // still passes releases; SDL 1.2 kept them all.
@@ -30,8 +36,9 @@ constexpr SdlDefault SDL_DEFAULTS[] = {
     {"SDL_RENDER_DRIVER", "software"},
     {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
     // SDL2's Linux driver ignores the kernel's flat zone unless told; SDL 1.2 honoured it,
-    // so a 0..255 stick resting a little off 128 showed an arrow on sdl12-compat.
-    {"SDL_LINUX_JOYSTICK_DEADZONES", "1"},
+    // so a 0..255 stick resting a little off 128 showed an arrow on sdl12-compat. (Not where
+    // a flat is too wide for it: RawAxesForWideFlat.)
+    {KERNEL_FLAT_SETTING, "1"},
 };
 
 constexpr int STANDARD_STREAM_COUNT = 3;
@@ -74,6 +81,7 @@ void OpenStandardStreams()
 
 void SetSdlDefaults()
 {
+    userSetKernelFlat = std::getenv(KERNEL_FLAT_SETTING) != nullptr;
     for (const SdlDefault& setting : SDL_DEFAULTS)
         setenv(setting.name, setting.value, 0);
     SetDesktopWindowScale();
@@ -81,6 +89,16 @@ void SetSdlDefaults()
     // dbus-launch start a bus that outlives the run, and waits seconds for it without a home.
     if (!SessionBusFound())
         setenv("DBUS_SESSION_BUS_ADDRESS", NO_SESSION_BUS, 1);
+}
+
+bool RawAxesForWideFlat()
+{
+    // Told to take the flat off, SDL2 turns an axis round whose flat is a quarter of its range
+    // or more: there the raw values, which at least point the right way.
+    if (userSetKernelFlat || !WideKernelFlatPresent())
+        return false;
+    setenv(KERNEL_FLAT_SETTING, "0", 1);
+    return true;
 }
 
 bool StartedWithoutWindow()

@@ -10,6 +10,12 @@ void OpenStandardStreams();
 // session bus, an address that keeps it from starting one. Call before SDL_Init.
 void SetSdlDefaults();
 
+// Where a device has a kernel flat of a quarter of its range or more (kernel_flat.h), sets
+// SDL_LINUX_JOYSTICK_DEADZONES=0 in place of SetSdlDefaults' 1, unless the user set it, and
+// returns true: joysticks SDL opened already must then be opened anew. Call once SDL_Init has
+// found the pads.
+bool RawAxesForWideFlat();
+
 // True when the user named no video driver (SDL_VIDEODRIVER unset or empty) and
 // SDL, which is up, settled on one that shows no window (a display that is named
 // but unusable makes SDL fall back to one). Call after SDL_Init.

@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "observed.h"
+#include "program_helpers.h"
 #include "runtime_quirks.h"
 #include "scenario_run.h"
 
@@ -258,6 +261,101 @@ TEST_P(DriverRest, ArrowsAsTheDriverScales)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DriverRest, testing::ValuesIn(REST_CASES),
                          [](const testing::TestParamInfo<RestCase>& info) { return info.param.name; });
+
+// ---- A kernel flat of a quarter of the range or more ----
+
+// Both Linux drivers take the flat off with (value - flat) / (range / 2 - 2 * flat), which turns
+// round once the flat passes a quarter of the range (and stills the axis at exactly a quarter).
+// Where a device has such a flat the program has SDL2 read raw values, which point the right way;
+// classic SDL 1.2 has no such switch and reads these pushes backwards.
+struct WideFlatCase {
+    const char* name;
+    const char* base;  // the kit profile the worn pad is made from
+    int flat;          // the flat given to its ABS_X and ABS_Y
+    std::string moves;
+    const char* compatMarks;        // sdl12-compat
+    const char* classicMarks;       // classic SDL 1.2
+    const char* setting = nullptr;  // the user's own SDL_LINUX_JOYSTICK_DEADZONES
+    bool besideNarrowPad = false;   // a generic-usb pad (flat 15), monitored, resting at 142
+};
+
+const WideFlatCase WIDE_FLAT_CASES[] = {
+    // 0..255 with flat 100, as `evdev-joystick --deadzone` leaves a worn stick.
+    {"Range255Flat100PushedRight", "generic-usb", 100, At(4, "evabs 0 ABS_X 255"), "right", "left"},
+    {"Range255Flat100PushedLeft", "generic-usb", 100, At(4, "evabs 0 ABS_X 0"), "left", "right"},
+    {"Range255Flat100PushedUp", "generic-usb", 100, At(4, "evabs 0 ABS_Y 0"), "up", "down"},
+    // Inside that flat, 72 off centre: the raw value is well past the program's dead zone.
+    {"Range255Flat100RestsAt200", "generic-usb", 100, At(4, "evabs 0 ABS_X 200"), "right", "bare"},
+    // 4 x 64 = 256, one past the range of 255; classic SDL 1.2's product overflows to 0 there.
+    {"Range255Flat64PushedRight", "generic-usb", 64, At(4, "evabs 0 ABS_X 255"), "right", "bare"},
+    // A full-range stick with flat 20000.
+    {"FullRangeFlat20000PushedRight", "xbox360", 20000, At(4, "evabs 0 ABS_X 32767"), "right", "left"},
+    {"FullRangeFlat20000PushedDown", "xbox360", 20000, At(4, "evabs 0 ABS_Y 32767"), "down", "up"},
+    {"FullRangeFlat20000RestsAt10000", "xbox360", 20000, At(4, "evabs 0 ABS_X 10000"), "right", "bare"},
+    // The user's own setting stands, and SDL2 then reads the push backwards too.
+    {"FullRangeFlat20000UserAsksForFlat", "xbox360", 20000, At(4, "evabs 0 ABS_X 32767"), "left", "left", "1"},
+    // The choice is the run's: a worn pad beside a common one costs the common one its flat.
+    {"NarrowPadBesideAWornOneRestsAt142", "xbox360", 20000, At(4, "evabs 0 ABS_X 142"), "right", "bare", nullptr, true},
+};
+
+void PrintTo(const WideFlatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The kit's profile with ABS_X and ABS_Y given `flat`, as profile "worn" in `folder`.
+bool WriteWornProfile(const std::string& folder, const std::string& base, int flat)
+{
+    std::string text;
+    std::ifstream in(std::string(PADS_DIR) + "/" + base + ".evemu");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("A: 00 ", 0) == 0 || line.rfind("A: 01 ", 0) == 0) {
+            std::istringstream words(line.substr(3));
+            std::string code;
+            long minimum = 0, maximum = 0, fuzz = 0, oldFlat = 0, resolution = 0;
+            words >> code >> minimum >> maximum >> fuzz >> oldFlat >> resolution;
+            line = "A: " + code + " " + std::to_string(minimum) + " " + std::to_string(maximum) + " " +
+                   std::to_string(fuzz) + " " + std::to_string(flat) + " " + std::to_string(resolution);
+        }
+        text += line + "\n";
+    }
+    return !text.empty() && WriteFile(folder + "/worn.evemu", text);
+}
+
+class DriverWideFlat : public testing::TestWithParam<WideFlatCase> {};
+
+TEST_P(DriverWideFlat, DirectionsAsTheDriverReadsThem)
+{
+    const WideFlatCase& c = GetParam();
+    ScratchDir pads;
+    ASSERT_FALSE(pads.path.empty());
+    ASSERT_TRUE(WriteWornProfile(pads.path, c.base, c.flat));
+    if (c.besideNarrowPad) {
+        ASSERT_TRUE(
+            WriteFile(pads.path + "/generic-usb.evemu", ReadFile(std::string(PADS_DIR) + "/generic-usb.evemu")));
+    }
+    const std::string worn = StartLines(c.base).substr(CountLine(1).size());
+    const std::string script = c.besideNarrowPad ? "profile generic-usb\nprofile worn\n" : "profile worn\n";
+    Scenario scenario = DriverRun(
+        c.name, script + c.moves + At(12, "quit"),
+        c.besideNarrowPad ? CountLine(2) + StartLines("generic-usb").substr(CountLine(1).size()) : CountLine(1) + worn);
+    scenario.setEnv = {"VPAD_PADS=" + pads.path};
+    if (c.setting != nullptr)
+        scenario.setEnv.push_back(std::string("SDL_LINUX_JOYSTICK_DEADZONES=") + c.setting);
+    const bool compat = HasQuirk(Quirk::HonoursFlatOnlyWhenAsked);
+    const char* marks = compat ? c.compatMarks : c.classicMarks;
+    scenario.timedLooks = {{10, marks}};
+    const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
+    EXPECT_EQ(FailureText(outcome), "");
+    PrintObserved(compat ? "pads (kernel flat)" : "pads (kernel flat) (classic SDL 1.2)",
+                  std::string(c.name) + ": " + c.base + " range, flat " + std::to_string(c.flat) +
+                      (c.setting != nullptr ? ", user's SDL_LINUX_JOYSTICK_DEADZONES=1" : "") +
+                      (c.besideNarrowPad ? ", monitored generic-usb (flat 15) beside it" : ""),
+                  Summary(outcome.result) + ", window shows " + marks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DriverWideFlat, testing::ValuesIn(WIDE_FLAT_CASES),
+                         [](const testing::TestParamInfo<WideFlatCase>& info) { return info.param.name; });
 
 // The values behind those arrows, from a probe that prints SDL's axis events: a 0..255 stick
 // (flat 15) moved from 128 to 142, to 160, and back.
