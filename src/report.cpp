@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -62,7 +60,7 @@ ReportState state = {};
 timer_t boundTimer;
 volatile sig_atomic_t boundExpired = 0;
 
-void OnBoundExpired(int)
+void OnBoundExpired(int /*signal*/)
 {
     boundExpired = 1;
 }

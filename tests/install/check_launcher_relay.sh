@@ -94,6 +94,7 @@ full_file_system() {
 stalled_log() {
     # 1,500 lines fill the log's pipe and the launcher's own; once the program has ended, the
     # launcher gives the relay about a second, and its lines are lost (3).
+    # shellcheck disable=SC2216  # the log's reader never reads
     {
         desktop STAND_IN_LINES=1500 "$work/launcher" </dev/null 2>&1
         echo $? >"$work/stalled.status"
@@ -129,7 +130,7 @@ MKTEMP
     for pair in TERM:143 HUP:129 INT:130; do
         desktop SIGNAL_AT_MKTEMP="${pair%:*}" REAL_PATH="$PATH" "$work/launcher" </dev/null >/dev/null 2>"$work/signal.err"
         status=$?
-        seen="$seen${seen:+, }SIG${pair%:*} exit $status, $(ls -A "$work/tmp" | wc -l) left"
+        seen="$seen${seen:+, }SIG${pair%:*} exit $status, $(find "$work/tmp" -mindepth 1 -maxdepth 1 | wc -l) left"
         [ "$status" -eq "${pair#*:}" ] || fail "SIG${pair%:*} at mktemp: exit status $status, expected ${pair#*:}"
         no_temporary_left || fail "SIG${pair%:*} at mktemp: left in TMPDIR: $(ls -A "$work/tmp")"
         rm -rf "${work:?}/tmp/"*
