@@ -347,7 +347,7 @@ TEST_P(DriverWideFlat, DirectionsAsTheDriverReadsThem)
     scenario.timedLooks = {{10, marks}};
     const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
     EXPECT_EQ(FailureText(outcome), "");
-    PrintObserved(compat ? "pads (kernel flat)" : "pads (kernel flat) (classic SDL 1.2)",
+    PrintObserved("pads (kernel flat)",
                   std::string(c.name) + ": " + c.base + " range, flat " + std::to_string(c.flat) +
                       (c.setting != nullptr ? ", user's SDL_LINUX_JOYSTICK_DEADZONES=1" : "") +
                       (c.besideNarrowPad ? ", monitored generic-usb (flat 15) beside it" : ""),
