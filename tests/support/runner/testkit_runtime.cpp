@@ -36,8 +36,26 @@ std::string Sdl2Version()
     return version;
 }
 
-// "3.4.18"; empty without SDL3. SDL3's SDL_GetVersion returns major * 1000000 + minor * 1000 + micro.
-std::string Sdl3Version()
+}  // namespace
+
+int LoadedSdlPatch()
+{
+    return SDL_Linked_Version()->patch;
+}
+
+std::string LoadedSdl2Version()
+{
+    const std::string version = Sdl2Version();
+    return version.substr(0, version.rfind('.'));
+}
+
+bool OnSdl3()
+{
+    return !LoadedSdl3Version().empty();
+}
+
+// SDL3's SDL_GetVersion returns major * 1000000 + minor * 1000 + micro.
+std::string LoadedSdl3Version()
 {
     void* sdl3 = Loaded("libSDL3.so.0");
     if (sdl3 == nullptr)
@@ -54,29 +72,6 @@ std::string Sdl3Version()
     return version;
 }
 
-}  // namespace
-
-int LoadedSdlPatch()
-{
-    return SDL_Linked_Version()->patch;
-}
-
-std::string LoadedSdl2Version()
-{
-    const std::string version = Sdl2Version();
-    return version.substr(0, version.rfind('.'));
-}
-
-bool OnSdl3()
-{
-    return !Sdl3Version().empty();
-}
-
-std::string LoadedSdl3Version()
-{
-    return Sdl3Version();
-}
-
 std::string LoadedSdlChain()
 {
     const std::string patch = std::to_string(LoadedSdlPatch());
@@ -86,7 +81,7 @@ std::string LoadedSdlChain()
     if (sdl2.empty())
         return "sdl12-compat 1.2." + patch + ", without SDL2";
     if (OnSdl3())
-        return "sdl12-compat 1.2." + patch + ", on sdl2-compat " + sdl2 + ", on SDL3 " + Sdl3Version();
+        return "sdl12-compat 1.2." + patch + ", on sdl2-compat " + sdl2 + ", on SDL3 " + LoadedSdl3Version();
     return "sdl12-compat 1.2." + patch + ", on SDL2 " + sdl2;
 }
 
