@@ -27,9 +27,14 @@ sources=
 for candidate in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
   [ -s "$candidate" ] && { sources=$candidate; break; }
 done
+# A machine whose apt takes Release files past their Valid-Until (a snapshot mirror's) gives its
+# roots the same setting, or their apt refuses the mirror.
+apt_options=()
+[ "$(apt-config shell v Acquire::Check-Valid-Until 2>/dev/null)" != "v='false'" ] ||
+  apt_options=(--aptopt='Acquire::Check-Valid-Until "false"')
 work=$(mktemp -d /var/tmp/padwatch-fresh-root.XXXXXX)
 xvfb_pid=
-# shellcheck disable=SC2317  # run by the EXIT trap
+# shellcheck disable=SC2317,SC2329  # run by the EXIT trap
 cleanup() {
   for mounted in "$work"/*/dev/pts "$work"/*/proc; do
     mountpoint -q "$mounted" 2>/dev/null && umount -l "$mounted"
@@ -83,7 +88,7 @@ step() {
 make_root() {
   local root=$work/$1
   # shellcheck disable=SC2086  # no sources file: mmdebstrap's own default mirror
-  mmdebstrap --variant=minbase --mode=root bookworm "$root" $sources >"$work/$1.mmdebstrap.log" 2>&1 ||
+  mmdebstrap --variant=minbase --mode=root "${apt_options[@]}" bookworm "$root" $sources >"$work/$1.mmdebstrap.log" 2>&1 ||
     { cat "$work/$1.mmdebstrap.log" >&2; return 1; }
   mount -t proc proc "$root/proc"
   mkdir -p "$root$2"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages (Debian 12 or 13) that building and running need; with --demo
+# Installs the Debian packages (Debian 12, 13 or unstable) that building and running need; with --demo
 # also those that the demo's recording needs, with --package
 # those that making the Debian package needs, with --test everything the tests
 # need (the demo's and the package's included). Does nothing when they are all
@@ -53,9 +53,18 @@ case ${1:-} in
   *) echo "usage: $0 [--demo | --package | --test]" >&2; exit 64 ;;
 esac
 
+# What is installed, by name and by what each installed package provides: on Debian unstable
+# libsdl1.2-compat-dev is a name libsdl1.2-dev provides, so asking dpkg for the name alone would
+# find it missing on every run.
+declare -A present=()
+while read -r status name provides; do
+  [ "$status" = ii ] || continue
+  present[$name]=1
+  for provided in ${provides//,/ }; do present[$provided]=1; done
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Provides}\n' 2>/dev/null | sed 's/ *([^)]*)//g')
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  [ -n "${present[$package]:-}" ] || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -679,7 +679,7 @@ TEST_P(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDri
         for (const std::string& line : lines)
             EXPECT_EQ(line, c.badCookie ? "Invalid MIT-MAGIC-COOKIE-1 key" : "") << result.err;
         // SDL came up (the named-but-missing driver aside), so it is shut down again.
-        const bool sdlUp = c.driver == nullptr &&
+        const bool sdlUp = c.driver == nullptr && !HasQuirk(Quirk::InitFailsWithoutADisplay) &&
                            !(c.descriptorLimit > 0 && HasQuirk(Quirk::InitFailsOnFewDescriptors));
         EXPECT_EQ(ResourceCalls(result.trace), sdlUp ? std::vector<std::string>{"quit"} : std::vector<std::string>{});
     }

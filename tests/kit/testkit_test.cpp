@@ -31,6 +31,24 @@ TEST(Testkit, RunsOnTheLibraryItsRunIsNamedFor)
         << "SDL 1.2." << LoadedSdlPatch() << " loaded";
 }
 
+// The chain the quirks are keyed on is the one the program loads: the kit reads it from each
+// library's own SDL_GetVersion in this process, scripts/which-sdl.sh from the loader's record of
+// the program's run and the files' names.
+TEST(Testkit, NamesTheSdlChainAsWhichSdlDoes)
+{
+    const std::string script = PictureDataDir() + "/../scripts/which-sdl.sh";
+    const ToolResult run = RunTool({"bash", script, PadwatchExecutable()},
+                                   EnvironmentWith({{"SDL_VIDEODRIVER", "dummy"}}, {"LD_PRELOAD"}), 30);
+    const std::string said = "SDL 1.2 library of this run: ";
+    std::string line;
+    for (const std::string& each : Lines(run.err))
+        if (each.rfind(said, 0) == 0)
+            line = each.substr(said.size());
+    ASSERT_NE(line.find(", /"), std::string::npos) << run.err;
+    EXPECT_EQ(line.substr(0, line.find(", /")), LoadedSdlChain());
+    EXPECT_EQ(OnSdl3(), line.find(", on SDL3 ") != std::string::npos) << line;
+}
+
 TEST(Testkit, KillsARunThatOutlivesItsTimeout)
 {
     Scenario scenario;

@@ -23,7 +23,16 @@ deb=padwatch_${version}_$arch.deb
 
 # The machine's own release and apt sources, as a fresh install of it would have them.
 release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+# Unstable names the next release (forky) there, which is testing; its own suite is sid.
+case $(cat /etc/debian_version 2>/dev/null) in */sid) release=sid ;; esac
 [ -n "$release" ] || skip "/etc/os-release names no release (VERSION_CODENAME) to make roots of"
+# A machine whose apt takes Release files past their Valid-Until (a snapshot mirror's) gives its
+# roots the same setting, or their apt refuses the mirror.
+valid_until=
+# shellcheck disable=SC2089  # the quotes are apt's own
+[ "$(apt-config shell v Acquire::Check-Valid-Until 2>/dev/null)" != "v='false'" ] ||
+    valid_until='Acquire::Check-Valid-Until "false"'
+
 sources=
 for candidate in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
     [ -s "$candidate" ] && { sources=$candidate; break; }
@@ -53,8 +62,8 @@ in_root() {
 names="test"
 for n in $(seq "$builds"); do names="$names build-$n"; done
 for name in $names; do
-    # shellcheck disable=SC2086  # no sources file: mmdebstrap's own default mirror
-    mmdebstrap --variant=minbase --mode=root "$release" "$work/$name" $sources >"$work/$name.mmdebstrap.log" 2>&1 &
+    # shellcheck disable=SC2086,SC2090  # no sources file: mmdebstrap's own default mirror; apt's quotes
+    mmdebstrap --variant=minbase --mode=root ${valid_until:+"--aptopt=$valid_until"} "$release" "$work/$name" $sources >"$work/$name.mmdebstrap.log" 2>&1 &
     echo $! >"$work/$name.pid"
 done
 for name in $names; do

@@ -28,7 +28,20 @@ done
 # Standards-Version 4.6.2 is the newest Debian 12's lintian knows (a newer one is a warning there),
 # and the policy the package was checked against; Debian 13's lintian calls it out of date (an
 # information tag). That one tag is let through; every other fails.
-if ! lintian --pedantic -I --fail-on error,warning,info,pedantic --suppress-tags out-of-date-standards-version \
+suppress="out-of-date-standards-version"
+# What Debian 12 needs, newer lintians (Debian unstable's) call redundant or old: its dpkg 1.21 builds
+# as root (fakeroot) without Rules-Requires-Root: no, its lintian asks for the Priority field, and
+# its debhelper's newest stable compat level is 13 (14 is experimental there, a warning). Those
+# tags are let through where this lintian has them, the compat one only while the package is at 13.
+for tag in redundant-rules-requires-root-no-field redundant-priority-optional-field; do
+    lintian-explain-tags "$tag" >/dev/null 2>&1 && suppress="$suppress,$tag"
+done
+compat=$(sed -n 's/.*debhelper-compat (= \([0-9]*\)).*/\1/p' "$out"/padwatch-*/debian/control)
+recommended=$(sed -n 's/^recommended=//p' /usr/share/lintian/data/debhelper/compat-level 2>/dev/null)
+if [ "$compat" = 13 ] && [ "${recommended:-13}" -gt 13 ]; then
+    suppress="$suppress,package-uses-old-debhelper-compat-version"
+fi
+if ! lintian --pedantic -I --fail-on error,warning,info,pedantic --suppress-tags "$suppress" \
     "$changes" >"$work/lintian" 2>"$work/lintian.err" ||
     [ -s "$work/lintian" ]; then
     fail "lintian --pedantic -I:

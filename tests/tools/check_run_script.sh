@@ -13,12 +13,26 @@ source_dir=$1 build_dir=$2 classic=${3:-}
 make_scratch
 
 pointer="No pad at hand? scripts/demo.sh runs the monitor with two virtual pads."
-# The library the loader picks without the run: on the classic one, the file in its folder.
+# The libraries the loader picks without the run, and their versions as Debian's packages of
+# them give them (the script reads them from the files): on the classic one, the file in its
+# folder and the version of the package it was unpacked from.
+resolved() { readlink -f "$(/sbin/ldconfig -p | sed -n "s/.*$1 (libc6,x86-64) => //p" | head -n1)"; }
+# upstream <file>: the upstream version of the package holding it, its Debian repacking dropped.
+upstream() {
+    dpkg-query -W -f '${source:Upstream-Version}' "$(dpkg-query -S "$1" | sed -n '1s/:.*//p')" | sed 's/[+~].*//'
+}
 if [ -n "$classic" ]; then
-    library="classic SDL 1.2, $(readlink -f "$classic/lib/libSDL-1.2.so.0")"
+    version=$(sed -n 's/^Package: libsdl1.2debian Version: \([0-9.]*\).*/\1/p' "$classic/versions")
+    library="classic SDL $version, $(readlink -f "$classic/lib/libSDL-1.2.so.0")"
     vars="LD_LIBRARY_PATH=$classic/lib"
 else
-    library="sdl12-compat, on SDL2, $(readlink -f "$(/sbin/ldconfig -p | sed -n 's/.*libSDL-1\.2\.so\.0 (libc6,x86-64) => //p' | head -n1)")"
+    sdl12=$(resolved 'libSDL-1\.2\.so\.0') sdl2=$(resolved 'libSDL2-2\.0\.so\.0')
+    if [ "$(dpkg-query -W -f '${source:Package}' "$(dpkg-query -S "$sdl2" | sed -n '1s/:.*//p')")" = sdl2-compat ]; then
+        below="sdl2-compat $(upstream "$sdl2"), on SDL3 $(upstream "$(resolved 'libSDL3\.so\.0')")"
+    else
+        below="SDL2 $(upstream "$sdl2")"
+    fi
+    library="sdl12-compat $(upstream "$sdl12"), on $below, $sdl12"
     vars=
 fi
 said="SDL 1.2 library of this run: $library (*"

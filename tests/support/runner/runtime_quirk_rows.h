@@ -3,9 +3,10 @@
 // its row. No include guard: it is included once per use, with QUIRK defined.
 //
 // QUIRK(id, scenario name, shown by, x11 only, first sdl12-compat 1.2.x, why the libraries part)
-//   shown by:   Compat (sdl12-compat over SDL2) or Classic (classic SDL 1.2); never both
+//   shown by:   Compat (sdl12-compat over any SDL2), Sdl3 (sdl12-compat over sdl2-compat over
+//               SDL3 only) or Classic (classic SDL 1.2); never both kinds
 //   x11 only:   shows under SDL's x11 video driver only, never under the dummy one
-//   first 1.2.x: the first sdl12-compat release that shows it (0: every one); Compat rows only
+//   first 1.2.x: the first sdl12-compat release that shows it (0: every one); Compat and Sdl3 rows only
 
 // blanks squeezed, known pads renamed, a repeated maker word dropped
 QUIRK(TidiesPadNames, "tidies-pad-names", Compat, false, 0,
@@ -43,6 +44,10 @@ QUIRK(HasOffscreenVideo, "has-offscreen-video", Compat, false, 0,
 // with 8 descriptors, SDL_Init itself fails
 QUIRK(InitFailsOnFewDescriptors, "init-fails-on-few-descriptors", Classic, false, 0,
       "with 8 descriptors classic's SDL_Init itself fails; sdl12-compat's starts and finds no display")
+// with no display to be had, SDL_Init itself fails
+QUIRK(InitFailsWithoutADisplay, "init-fails-without-a-display", Sdl3, false, 0,
+      "SDL3's SDL_Init of video fails when no video driver starts (a dead display, a refused cookie, no "
+      "descriptor left for the connection); SDL2's starts, and the video mode is what fails")
 // keys below BTN_MISC (KEY_MENU, ...) are joystick buttons
 QUIRK(CountsLowKeysAsButtons, "counts-low-keys-as-buttons", Compat, false, 0,
       "SDL2's Linux driver takes keys below BTN_MISC as buttons too; classic SDL 1.2 only BTN_MISC and up")

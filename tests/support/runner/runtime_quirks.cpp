@@ -5,8 +5,11 @@
 
 namespace {
 
+// Which stacks show a quirk: the rows' "shown by".
+enum class Shown { Compat, Sdl3, Classic };
+
 struct QuirkEntry {
-    SdlRuntime shownBy;
+    Shown shownBy;
     bool x11Only;
     int compatFrom;
     const char* name;
@@ -15,7 +18,7 @@ struct QuirkEntry {
 
 // In the enum's order, from the same rows, so a quirk's row is QUIRKS[quirk].
 constexpr QuirkEntry QUIRKS[] = {
-#define QUIRK(id, name, shownBy, x11Only, compatFrom, what) {SdlRuntime::shownBy, x11Only, compatFrom, name, what},
+#define QUIRK(id, name, shownBy, x11Only, compatFrom, what) {Shown::shownBy, x11Only, compatFrom, name, what},
 #include "runtime_quirk_rows.h"
 #undef QUIRK
 };
@@ -34,7 +37,7 @@ constexpr bool SameName(const char* a, const char* b)
 constexpr bool RowsAreSound()
 {
     for (std::size_t i = 0; i < std::size(QUIRKS); ++i) {
-        if (QUIRKS[i].name[0] == '\0' || (QUIRKS[i].compatFrom != 0 && QUIRKS[i].shownBy != SdlRuntime::Compat))
+        if (QUIRKS[i].name[0] == '\0' || (QUIRKS[i].compatFrom != 0 && QUIRKS[i].shownBy == Shown::Classic))
             return false;
         for (std::size_t j = i + 1; j < std::size(QUIRKS); ++j)
             if (SameName(QUIRKS[i].name, QUIRKS[j].name))
@@ -57,9 +60,11 @@ bool HasQuirk(Quirk quirk, SdlRuntime runtime, bool onX11)
     const QuirkEntry& entry = EntryOf(quirk);
     if (!onX11 && entry.x11Only)
         return false;
-    if (runtime != entry.shownBy)
+    if (entry.shownBy == Shown::Classic)
+        return runtime == SdlRuntime::Classic;
+    if (runtime != SdlRuntime::Compat || (entry.shownBy == Shown::Sdl3 && !OnSdl3()))
         return false;
-    return runtime == SdlRuntime::Classic || LoadedSdlPatch() >= entry.compatFrom;
+    return LoadedSdlPatch() >= entry.compatFrom;
 }
 
 bool HasQuirk(Quirk quirk)

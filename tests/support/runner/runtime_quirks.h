@@ -7,7 +7,7 @@
 // Every outcome that depends on which SDL 1.2 the program runs on, one row each in
 // runtime_quirk_rows.h: each quirk, which library shows it, and why. Tests and scenarios ask for a
 // quirk by what it is, never for a library by name. A quirk that came with a later sdl12-compat
-// release is keyed on the version this process loaded.
+// release is keyed on the version this process loaded, one of SDL3's on the chain it loaded.
 
 enum class Quirk {
 #define QUIRK(id, name, shownBy, x11Only, compatFrom, what) id,

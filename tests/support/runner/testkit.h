@@ -32,15 +32,23 @@ extern const char* const PICTURE_NAMES[3];  // "dorvane.png", "arrowed.png", "bu
 // ---- Which SDL 1.2 ----
 
 // The SDL 1.2 library this process runs on, and so the program it starts with the same library
-// path: sdl12-compat (over SDL2) or classic SDL 1.2; either's Linux joystick driver reads the
-// preload's evdev pads. The classic runs swap the library with LD_LIBRARY_PATH.
+// path: sdl12-compat (over SDL2, real or sdl2-compat over SDL3) or classic SDL 1.2; the Linux
+// joystick driver under each reads the preload's evdev pads. The classic runs swap the library
+// with LD_LIBRARY_PATH.
 enum class SdlRuntime { Compat, Classic };
 SdlRuntime CurrentSdlRuntime();
 const char* SdlRuntimeName(SdlRuntime runtime);  // "compat", "classic"
 bool OnClassicSdl();
-int LoadedSdlPatch();  // its 1.2.x: 15 for classic, 60 or 68 for sdl12-compat on Debian 12 or 13
+int LoadedSdlPatch();  // its 1.2.x: 15 for classic, 60, 68 or 78 for sdl12-compat on Debian 12, 13 or unstable
 // The SDL2 under sdl12-compat, as "2.32" (major.minor); empty on classic SDL 1.2.
 std::string LoadedSdl2Version();
+// True where that SDL2 is sdl2-compat, over SDL3 (Debian unstable).
+bool OnSdl3();
+// The SDL3 under sdl2-compat, as "3.4.18"; empty on the other stacks.
+std::string LoadedSdl3Version();
+// The whole chain, as scripts/which-sdl.sh names it: "sdl12-compat 1.2.78, on sdl2-compat
+// 2.32.74, on SDL3 3.4.18", "sdl12-compat 1.2.60, on SDL2 2.26.5" or "classic SDL 1.2.15".
+std::string LoadedSdlChain();
 
 // ---- What the program writes to standard error, each line with its '\n' ----
 
