@@ -34,6 +34,13 @@ constexpr SdlDefault SDL_DEFAULTS[] = {
     {"SDL_LINUX_JOYSTICK_DEADZONES", "1"},
 };
 
+// sdl12-compat from 1.2.70 on makes its window an OpenGL one whenever SDL's first render driver
+// is "opengl", as SDL3 lists it, whatever SDL_RENDER_DRIVER says; SDL3 then starts Mesa (80 MB,
+// 30 threads) for a window we present in software. Finding no GL library, it makes a plain one.
+constexpr const char* NO_GL_LIBRARY = "/nonexistent/libGL.so.1";
+// A user who set either of these may want GL: the library is then left to SDL.
+constexpr const char* RENDER_CHOICES[] = {"SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"};
+
 constexpr int STANDARD_STREAM_COUNT = 3;
 
 // Video drivers that show no window: SDL2's (under sdl12-compat) and classic SDL 1.2's.
@@ -60,6 +67,15 @@ bool SessionBusFound()
            S_ISSOCK(bus.st_mode);
 }
 
+bool UserChoseRenderer()
+{
+    for (const char* name : RENDER_CHOICES) {
+        if (std::getenv(name) != nullptr)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void OpenStandardStreams()
@@ -74,8 +90,11 @@ void OpenStandardStreams()
 
 void SetSdlDefaults()
 {
+    const bool rendererChosen = UserChoseRenderer();
     for (const SdlDefault& setting : SDL_DEFAULTS)
         setenv(setting.name, setting.value, 0);
+    if (!rendererChosen)
+        setenv("SDL_OPENGL_LIBRARY", NO_GL_LIBRARY, 0);
     SetDesktopWindowScale();
     // Finding no session bus, libdbus (SDL2 asks it for one) has
     // dbus-launch start a bus that outlives the run, and waits seconds for it without a home.
