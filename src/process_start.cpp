@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <SDL.h>
 
@@ -38,7 +39,13 @@ constexpr SdlDefault SDL_DEFAULTS[] = {
 // is "opengl", as SDL3 lists it, whatever SDL_RENDER_DRIVER says; SDL3 then starts Mesa (80 MB,
 // 30 threads) for a window we present in software. Finding no GL library, it makes a plain one.
 constexpr const char* NO_GL_LIBRARY = "/nonexistent/libGL.so.1";
-// A user who set either of these may want GL: the library is then left to SDL.
+// A user who set either of these to anything but our own values may want GL: the library is then
+// left to SDL.
+constexpr SdlDefault SOFTWARE_CHOICES[] = {
+    {"SDL_RENDER_DRIVER", "software"},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "software"},
+};
 constexpr const char* RENDER_CHOICES[] = {"SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"};
 
 constexpr int STANDARD_STREAM_COUNT = 3;
@@ -67,10 +74,20 @@ bool SessionBusFound()
            S_ISSOCK(bus.st_mode);
 }
 
-bool UserChoseRenderer()
+bool SoftwareChoice(const char* name, const char* value)
+{
+    for (const SdlDefault& choice : SOFTWARE_CHOICES) {
+        if (std::strcmp(choice.name, name) == 0 && strcasecmp(choice.value, value) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool UserMayWantGl()
 {
     for (const char* name : RENDER_CHOICES) {
-        if (std::getenv(name) != nullptr)
+        const char* value = std::getenv(name);
+        if (value != nullptr && !SoftwareChoice(name, value))
             return true;
     }
     return false;
@@ -90,10 +107,10 @@ void OpenStandardStreams()
 
 void SetSdlDefaults()
 {
-    const bool rendererChosen = UserChoseRenderer();
+    const bool mayWantGl = UserMayWantGl();
     for (const SdlDefault& setting : SDL_DEFAULTS)
         setenv(setting.name, setting.value, 0);
-    if (!rendererChosen)
+    if (!mayWantGl)
         setenv("SDL_OPENGL_LIBRARY", NO_GL_LIBRARY, 0);
     SetDesktopWindowScale();
     // Finding no session bus, libdbus (SDL2 asks it for one) has

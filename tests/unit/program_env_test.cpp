@@ -54,8 +54,9 @@ TEST(ProgramEnv, TheListNamesEverySettingTheProgramFillsIn)
     EXPECT_EQ(added, std::set<std::string>(std::begin(PROGRAM_FILLS), std::end(PROGRAM_FILLS)));
 }
 
-// The GL library kept out only while the user chose no renderer: one who asks for SDL's own
-// renderer (even by an empty value) or for acceleration gets GL, and their own library wins.
+// The GL library kept out only while the user chose no renderer but software: one who asks for
+// another renderer (or SDL's own, by an empty value) or for acceleration gets GL, and their own
+// library wins.
 TEST(ProgramEnv, GlLibraryIsLeftToAUserWhoChoseARenderer)
 {
     struct Case {
@@ -65,6 +66,8 @@ TEST(ProgramEnv, GlLibraryIsLeftToAUserWhoChoseARenderer)
     };
     const Case cases[] = {
         {nullptr, nullptr, true},
+        {"SDL_RENDER_DRIVER", "software", true},
+        {"SDL_FRAMEBUFFER_ACCELERATION", "0", true},
         {"SDL_RENDER_DRIVER", "opengl", false},
         {"SDL_RENDER_DRIVER", "", false},
         {"SDL_FRAMEBUFFER_ACCELERATION", "1", false},
