@@ -1,7 +1,8 @@
 #!/bin/sh
 # The program's own SDL render settings, seen from outside: started as it is, with
-# no SDL variable set, it must present its window without loading a GL stack; a
-# value the user set still wins (and shows that the check sees a GL stack).
+# no SDL variable set or with the user restating its software values, it must present
+# its window without loading a GL stack; any other value the user set still wins (and
+# shows that the check sees a GL stack).
 # Usage: check_render_settings.sh <program> <pictures folder> <virtual pad preload library>
 # Exit status 77: no Xvfb or xdotool.
 set -u
@@ -73,6 +74,7 @@ run() {
 }
 
 run program_defaults no
+run user_software no SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 run user_acceleration yes SDL_FRAMEBUFFER_ACCELERATION=1
 run user_render_driver yes SDL_RENDER_DRIVER=opengl
 
