@@ -6,11 +6,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include <SDL.h>
 
@@ -76,21 +78,17 @@ bool SessionBusFound()
 
 bool SoftwareChoice(const char* name, const char* value)
 {
-    for (const SdlDefault& choice : SOFTWARE_CHOICES) {
-        if (std::strcmp(choice.name, name) == 0 && strcasecmp(choice.value, value) == 0)
-            return true;
-    }
-    return false;
+    return std::any_of(std::begin(SOFTWARE_CHOICES), std::end(SOFTWARE_CHOICES), [&](const SdlDefault& choice) {
+        return std::strcmp(choice.name, name) == 0 && strcasecmp(choice.value, value) == 0;
+    });
 }
 
 bool UserMayWantGl()
 {
-    for (const char* name : RENDER_CHOICES) {
+    return std::any_of(std::begin(RENDER_CHOICES), std::end(RENDER_CHOICES), [](const char* name) {
         const char* value = std::getenv(name);
-        if (value != nullptr && !SoftwareChoice(name, value))
-            return true;
-    }
-    return false;
+        return value != nullptr && !SoftwareChoice(name, value);
+    });
 }
 
 }  // namespace
