@@ -108,7 +108,9 @@ done
 # The library's share: the same window and loop drawing nothing, then one 1 x 1
 # update a frame (which makes sdl12-compat present the whole window).
 floor=$build/bench/bench_sdl_floor
-sw=(--env SDL_RENDER_DRIVER=software --env SDL_FRAMEBUFFER_ACCELERATION=0)
+# The program's own settings, GL library too: on SDL3 sdl12-compat would make the floor's window an
+# OpenGL one otherwise, and the floor would carry Mesa.
+sw=(--env SDL_RENDER_DRIVER=software --env SDL_FRAMEBUFFER_ACCELERATION=0 --env SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1)
 for updates in 0 1; do
   run_cpu "floor-compat-updates$updates" "${base[@]}" "${sw[@]}" --env LD_PRELOAD="$vpad:$timing" -- "$floor" $updates
   run_cpu "floor-classic-updates$updates" "${base[@]}" --env LD_LIBRARY_PATH="$classic_lib" \

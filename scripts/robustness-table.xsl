@@ -59,6 +59,12 @@ behaviour changes; a column per build tree, "–" where the case does not run in
 - Flood and soak run with `VPAD_DELAY_MS=0` (no frame pause, set from outside the program).
 - An area marked "(classic SDL 1.2)" holds the same cases run on the classic library
   (`libsdl1.2debian`, CTest label `classic`) instead of sdl12-compat, its own Linux driver reading the evdev pads.
+- On SDL3 (Debian unstable: sdl12-compat 1.2.78 on sdl2-compat 2.32.74 on SDL3 3.4.18, the plain tree
+  in a fresh root, 3 January 2027) every case does what it does on Debian 13's SDL2 2.32 but two: the
+  starts on a dead display, with a bad `XAUTHORITY` and with 8 descriptors end as there, `exit 255,
+  Can't init SDL!`, yet their tests fail, since on SDL3 `SDL_Init` itself fails and SDL is never up
+  to be shut down (on SDL2 it comes up on a windowless driver and the program quits it); and the
+  soak's RSS is 18 736 kB against 16 300 kB, SDL3's own share.
 
 | area | case | what the program did |</xsl:text>
     <xsl:for-each select="$trees">

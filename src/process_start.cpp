@@ -6,10 +6,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #include <SDL.h>
 
@@ -41,6 +44,19 @@ constexpr SdlDefault SDL_DEFAULTS[] = {
     {KERNEL_FLAT_SETTING, "1"},
 };
 
+// sdl12-compat from 1.2.70 on makes its window an OpenGL one whenever SDL's first render driver
+// is "opengl", as SDL3 lists it, whatever SDL_RENDER_DRIVER says; SDL3 then starts Mesa (80 MB,
+// 30 threads) for a window we present in software. Finding no GL library, it makes a plain one.
+constexpr const char* NO_GL_LIBRARY = "/nonexistent/libGL.so.1";
+// A user who set either of these to anything but our own values may want GL: the library is then
+// left to SDL.
+constexpr SdlDefault SOFTWARE_CHOICES[] = {
+    {"SDL_RENDER_DRIVER", "software"},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "software"},
+};
+constexpr const char* RENDER_CHOICES[] = {"SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"};
+
 constexpr int STANDARD_STREAM_COUNT = 3;
 
 // Video drivers that show no window: SDL2's (under sdl12-compat) and classic SDL 1.2's.
@@ -67,6 +83,21 @@ bool SessionBusFound()
            S_ISSOCK(bus.st_mode);
 }
 
+bool SoftwareChoice(const char* name, const char* value)
+{
+    return std::any_of(std::begin(SOFTWARE_CHOICES), std::end(SOFTWARE_CHOICES), [&](const SdlDefault& choice) {
+        return std::strcmp(choice.name, name) == 0 && strcasecmp(choice.value, value) == 0;
+    });
+}
+
+bool UserMayWantGl()
+{
+    return std::any_of(std::begin(RENDER_CHOICES), std::end(RENDER_CHOICES), [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && !SoftwareChoice(name, value);
+    });
+}
+
 }  // namespace
 
 void OpenStandardStreams()
@@ -82,8 +113,11 @@ void OpenStandardStreams()
 void SetSdlDefaults()
 {
     userSetKernelFlat = std::getenv(KERNEL_FLAT_SETTING) != nullptr;
+    const bool mayWantGl = UserMayWantGl();
     for (const SdlDefault& setting : SDL_DEFAULTS)
         setenv(setting.name, setting.value, 0);
+    if (!mayWantGl)
+        setenv("SDL_OPENGL_LIBRARY", NO_GL_LIBRARY, 0);
     SetDesktopWindowScale();
     // Finding no session bus, libdbus (SDL2 asks it for one) has
     // dbus-launch start a bus that outlives the run, and waits seconds for it without a home.

@@ -5,7 +5,8 @@
 void OpenStandardStreams();
 
 // SDL settings the program runs best with, each set only where the user has not
-// set it (a value the user set, even an empty one, wins); the window's scale on an
+// set it (a value the user set, even an empty one, wins); no GL library to load unless
+// the user chose a renderer or acceleration of their own (not software); the window's scale on an
 // X11 desktop that asks for one (window_scale.h); and, where libdbus would find no
 // session bus, an address that keeps it from starting one. Call before SDL_Init.
 void SetSdlDefaults();

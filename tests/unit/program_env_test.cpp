@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -50,6 +52,45 @@ TEST(ProgramEnv, TheListNamesEverySettingTheProgramFillsIn)
         if (before.count(name) == 0)
             added.insert(name);
     EXPECT_EQ(added, std::set<std::string>(std::begin(PROGRAM_FILLS), std::end(PROGRAM_FILLS)));
+}
+
+// The GL library kept out only while the user chose no renderer but software: one who asks for
+// another renderer (or SDL's own, by an empty value) or for acceleration gets GL, and their own
+// library wins.
+TEST(ProgramEnv, GlLibraryIsLeftToAUserWhoChoseARenderer)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        bool glKeptOut;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, true},
+        {"SDL_RENDER_DRIVER", "software", true},
+        {"SDL_FRAMEBUFFER_ACCELERATION", "0", true},
+        {"SDL_RENDER_DRIVER", "opengl", false},
+        {"SDL_RENDER_DRIVER", "", false},
+        {"SDL_FRAMEBUFFER_ACCELERATION", "1", false},
+        {"SDL_OPENGL_LIBRARY", "/opt/gl/libGL.so.1", false},
+    };
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    for (const Case& c : cases) {
+        for (const char* name : PROGRAM_FILLS)
+            unsetenv(name);
+        if (c.name != nullptr)
+            setenv(c.name, c.value, 1);
+        SetSdlDefaults();
+        const char* library = std::getenv("SDL_OPENGL_LIBRARY");
+        const std::string label = c.name == nullptr ? "nothing set" : std::string(c.name) + "=" + c.value;
+        if (c.glKeptOut) {
+            ASSERT_NE(library, nullptr) << label;
+            EXPECT_NE(access(library, F_OK), 0) << label << ": " << library << " exists";
+        } else if (c.name != nullptr && std::string(c.name) == "SDL_OPENGL_LIBRARY") {
+            EXPECT_STREQ(library, c.value) << label;
+        } else {
+            EXPECT_EQ(library, nullptr) << label;
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #!/bin/sh
 # The program's own SDL render settings, seen from outside: started as it is, with
-# no SDL variable set, it must present its window without loading a GL stack; a
-# value the user set still wins (and shows that the check sees a GL stack).
+# no SDL variable set or with the user restating its software values, it must present
+# its window without loading a GL stack; any other value the user set still wins (and
+# shows that the check sees a GL stack).
 # Usage: check_render_settings.sh <program> <pictures folder> <virtual pad preload library>
-# Exit status 77: no Xvfb.
+# Exit status 77: no Xvfb or xdotool.
 set -u
 program=$1 pictures=$2 preload=$3
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
 # shellcheck source=tests/support/checks.sh
 . "$(dirname "$0")/../support/checks.sh"
 # shellcheck source=scripts/pad-preload.sh
@@ -39,6 +42,8 @@ start() {
     pid=$!
 }
 
+window_shown() { DISPLAY="$display" xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; }
+
 # run <case> <GL stack expected: yes/no> [VAR=value...]
 run() {
     name=$1 want=$2
@@ -56,6 +61,10 @@ run() {
             fail "$name: the program never opened its pad: $(cat "$work/$name.err")"
         fi
     fi
+    # The pad line comes before the window: the libraries are settled once the window is shown
+    # (SDL loads GL while it makes the window). 30 s holds on a loaded two-core machine.
+    poll 600 window_shown ||
+        fail "$name: the program showed no window in 30 s: $(cat "$work/$name.err")"
     if grep -qE '/lib(GL|GLX|EGL)\.so' "/proc/$pid/maps" 2>/dev/null; then got=yes; else got=no; fi
     [ "$got" = "$want" ] || fail "$name: GL stack loaded: $got, expected $want"
     kill -TERM "$pid"
@@ -65,6 +74,7 @@ run() {
 }
 
 run program_defaults no
+run user_software no SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 run user_acceleration yes SDL_FRAMEBUFFER_ACCELERATION=1
 run user_render_driver yes SDL_RENDER_DRIVER=opengl
 
