@@ -124,6 +124,10 @@ grep -qxF "$work/take.txt: took off the 1 blank every line began with" "$work/ta
 check_taken events replay - --replay events.txt --pad xbox360
 check_taken events-described replay - --pad "$described" --replay events.txt
 check_taken recording-as-pad tour - --pad "$recording"
+# A key bitmap a line longer than libevemu reads it: the header's codes stand.
+awk '/^B: 01/ && !done { print "B: 01 00 00 00 00 00 00 00 00"; done = 1 } { print }' "$described" >"$work/old13.txt"
+check_taken old13 tour "$work/old13.txt: its B: lines give 11 keys from KEY_LANGUAGE and 8 axes, its header 11 keys from BTN_SOUTH and 8 axes: read at the header's codes (an older evemu laid its bitmaps out otherwise)" \
+    --pad old13.txt
 # A name a scenario line can't hold as it is plays that file, and only it.
 check_taken hostile replay - --replay "$hostile"
 grep -qxF "Replaying $work/odd ?name?at 1 quit: 7 reports over 0.91 s" "$work/hostile.out" || fail "hostile: $(cat "$work/hostile.out")"

@@ -9,15 +9,18 @@
 //        vpad_tour replay <recording> <stem> once|loop [<name to show>]
 //        vpad_tour why <description> classic|sdl2-udev|sdl2-scan   (why SDL counted it as no joystick)
 #include <dirent.h>
+#include <linux/input.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "evdev_codes.h"
 #include "testkit_files.h"
 #include "vpad_paste.h"
 #include "vpad_profile.h"
@@ -105,6 +108,50 @@ struct Taken {
     std::vector<int> lines;
 };
 
+// evemu-describe's header lists the device's codes as evtest does. Where libevemu reads the
+// bitmaps at other codes (the 13-line key bitmaps of EVEMU 1.1 and 1.2), the header's stand.
+bool HeaderCodes(const std::string& shown, Taken& taken, std::string& error)
+{
+    std::string header;
+    std::string events;
+    std::vector<int> eventLines;
+    std::istringstream in(taken.text);
+    std::size_t index = 0;
+    for (std::string line; std::getline(in, line); ++index) {
+        if (line.rfind("#", 0) == 0 && events.empty())
+            header += line.substr(line.rfind("# ", 0) == 0 ? 2 : 1) + "\n";
+        if (line.rfind("E:", 0) == 0 || !events.empty()) {
+            events += line + "\n";
+            eventLines.push_back(taken.lines[index]);
+        }
+    }
+    PadProfile described;
+    PadProfile listed;
+    std::string evemu;
+    std::vector<int> lines;
+    const std::size_t start = taken.text.find("\nE:");
+    if (header.find("Supported events:") == std::string::npos || !IsEvtestDump(header) ||
+        !EvtestToEvemu(header, evemu, lines, error) || !ParseEvemuProfile(evemu, listed, error) ||
+        !ParseEvemuProfile(taken.text.substr(0, start == std::string::npos ? start : start + 1), described, error)) {
+        error.clear();
+        return true;
+    }
+    if (described.keys == listed.keys && described.axes.size() == listed.axes.size())
+        return true;
+    const auto first = [](const PadProfile& pad) {
+        return pad.keys.empty() ? std::string("no key") : EvdevCodeName(EV_KEY, pad.keys.front());
+    };
+    std::fprintf(stderr,
+                 "%s: its B: lines give %zu keys from %s and %zu axes, its header %zu keys from %s and %zu axes: read "
+                 "at the header's codes (an older evemu laid its bitmaps out otherwise)\n",
+                 shown.c_str(), described.keys.size(), first(described).c_str(), described.axes.size(),
+                 listed.keys.size(), first(listed).c_str(), listed.axes.size());
+    taken.text = evemu + events;
+    taken.lines.assign(lines.size(), 1);
+    taken.lines.insert(taken.lines.end(), eventLines.begin(), eventLines.end());
+    return true;
+}
+
 bool TakeFile(const std::string& path, Taken& taken, std::string& error)
 {
     const std::string shown = ShownPath(path);
@@ -117,7 +164,7 @@ bool TakeFile(const std::string& path, Taken& taken, std::string& error)
     if (!IsEvtestDump(clean.text)) {
         taken.text = clean.text;
         taken.lines = clean.lines;
-        return true;
+        return HeaderCodes(shown, taken, error);
     }
     std::vector<int> lines;
     if (!EvtestToEvemu(clean.text, taken.text, lines, error)) {
