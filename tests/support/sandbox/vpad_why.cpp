@@ -76,10 +76,10 @@ std::string NoJoystickWhy(const PadProfile& profile, const std::string& way)
     if (way == "sdl2-udev") {
         const std::string properties = InputIdProperties(profile);
         const std::string kind = UdevClass(properties);
-        std::string out = "SDL2, finding pads through udev (its default), counts a device as a joystick when udev's "
-                          "input_id gives it ID_INPUT_JOYSTICK: joystick buttons (BTN_TRIGGER to BTN_DIGI, "
-                          "BTN_TRIGGER_HAPPY) or axes from ABS_RX to ABS_PRESSURE, and no sign of a touchpad, tablet, "
-                          "touchscreen or mouse.\n";
+        std::string out = "SDL2, finding pads through udev (its default), counts a device that udev's input_id "
+                          "classes as a joystick (ID_INPUT_JOYSTICK: joystick buttons, BTN_TRIGGER to BTN_DIGI or "
+                          "BTN_TRIGGER_HAPPY, or axes from ABS_RX to ABS_PRESSURE), and passes over one udev takes "
+                          "for a motion sensor or a touchpad.\n";
         if (properties.find("ID_INPUT_JOYSTICK=1") != std::string::npos)
             return out + "udev gives " + Named(profile) + " ID_INPUT_JOYSTICK, yet this run counted it as none.\n";
         if (kind == "ID_INPUT_ACCELEROMETER")
@@ -89,20 +89,19 @@ std::string NoJoystickWhy(const PadProfile& profile, const std::string& way)
                         ? "INPUT_PROP_ACCELEROMETER"
                         : "ABS_X, ABS_Y and ABS_Z, and no keys") +
                    ").\n";
+        if (kind == "ID_INPUT_TOUCHPAD")
+            return out + "udev takes " + Named(profile) +
+                   " for a touchpad (ID_INPUT_TOUCHPAD: BTN_TOOL_FINGER with "
+                   "ABS_X and ABS_Y).\n";
         if (!kind.empty() && kind != "ID_INPUT_KEY" && kind != "ID_INPUT_KEYBOARD")
             return out + "udev takes " + Named(profile) + " for another kind of device (" + kind + ").\n";
-        return out + Named(profile) + " has neither joystick buttons nor those axes.\n";
+        return out + Named(profile) + " has neither those buttons nor those axes.\n";
     }
     const std::vector<std::string> lacks = Lacks(profile, true);
     std::string out = "SDL2, scanning /dev/input itself (SDL_JOYSTICK_DISABLE_UDEV=1, or in a container), counts a "
-                      "device as a joystick only when it has ABS_X and ABS_Y, no pen, finger or mouse keys "
-                      "(BTN_TOOL_PEN, BTN_TOOL_FINGER, BTN_MOUSE), and one of BTN_TRIGGER, BTN_A (BTN_SOUTH), BTN_1 "
-                      "or an axis such as ABS_RX.\n";
+                      "device as a joystick only when it has ABS_X and ABS_Y, and one of BTN_TRIGGER, BTN_A "
+                      "(BTN_SOUTH), BTN_1 or an axis such as ABS_RX.\n";
     if (!lacks.empty())
         return out + Named(profile) + " lacks " + Listed(lacks) + ".\n";
-    if (AnyKey(profile, {BTN_TOOL_PEN, BTN_STYLUS, BTN_TOOL_FINGER, BTN_MOUSE, BTN_TOUCH}))
-        return out + Named(profile) +
-               " has a pen's, finger's or mouse's keys: SDL2 takes it for another kind of "
-               "device.\n";
     return out + Named(profile) + " has them, yet this run counted it as none.\n";
 }
