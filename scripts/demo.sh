@@ -9,8 +9,11 @@
 # With --pad NAME (a profile of --list) or --pad FILE (what evemu-describe prints for your own pad)
 # it plugs that pad in instead and presses each labelled control in turn, naming on standard
 # output what it lights; with --replay FILE it plugs in the pad an evemu-record recording
-# describes and replays the recording as it was recorded. With no display these run once,
-# headless. PADWATCH_DEMO_BUILT=<tree> uses a tree already built as it is (the checks do).
+# describes and replays the recording as it was recorded (--replay FILE --pad NAME|FILE for a
+# recording of events alone). Files are taken as users paste them (prompts, fences, evtest's
+# output); the monitor plays a checked copy. With no display these run once, headless. Status 3:
+# SDL counted the device as no joystick, and the demo said why. PADWATCH_DEMO_BUILT=<tree> uses a
+# tree already built as it is (the checks do).
 set -euo pipefail
 
 usage() {
