@@ -72,7 +72,9 @@ struct PasteCase {
 TEST(Paste, CleanedToTheDescriptionWithWhatWasDroppedSaid)
 {
     const std::string plain = UsersDescription();
-    const int name = 1 + static_cast<int>(std::count(plain.begin(), plain.begin() + plain.find("\nN: ") + 1, '\n'));
+    const int name = 1 +
+                     static_cast<int>(std::count(
+                         plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(plain.find("\nN: ") + 1), '\n'));
     const std::vector<PasteCase> cases = {
         {"a prompt",
          "$ evemu-describe /dev/input/event17\n" + plain,
@@ -105,7 +107,8 @@ TEST(Paste, CleanedToTheDescriptionWithWhatWasDroppedSaid)
         ExpectSamePad(Parsed(clean.text), want, each.what);
         const std::size_t at = clean.text.find("\nN: ");
         ASSERT_NE(at, std::string::npos) << each.what;
-        const auto index = static_cast<std::size_t>(std::count(clean.text.begin(), clean.text.begin() + at + 1, '\n'));
+        const auto index = static_cast<std::size_t>(
+            std::count(clean.text.begin(), clean.text.begin() + static_cast<std::ptrdiff_t>(at + 1), '\n'));
         EXPECT_EQ(clean.lines.at(index), each.nameLine) << each.what << ": the N: line's own number";
     }
 }

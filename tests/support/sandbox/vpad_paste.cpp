@@ -7,16 +7,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <regex>
 #include <sstream>
 
 #include "vpad_caps.h"
+#include "vpad_words.h"
 
 namespace {
 
-constexpr std::size_t READ_CHUNK = 1u << 16;
+constexpr std::size_t READ_CHUNK = 1U << 16;
 constexpr int BYTES_PER_LINE = 8;
 
 bool Fail(std::string& error, const std::string& why)
@@ -100,21 +102,54 @@ void ReadAxisWords(const std::string& text, PadAxis& axis)
     }
 }
 
-template <std::size_t N> void BitLines(std::ostringstream& out, int type, const unsigned long (&bits)[N], int bytes)
+// "B: <type>" (or "P:") lines of 8 bytes each, the bits' bytes lowest first.
+template <std::size_t N>
+void BitLines(std::ostringstream& out, const std::string& head, const unsigned long (&bits)[N], int bytes)
 {
     for (int line = 0; line < (bytes + BYTES_PER_LINE - 1) / BYTES_PER_LINE; ++line) {
-        char text[8];
-        std::snprintf(text, sizeof text, "B: %02x", type);
-        out << text;
+        out << head;
         for (int n = 0; n < BYTES_PER_LINE; ++n) {
             const int byte = line * BYTES_PER_LINE + n;
             const std::size_t word = static_cast<std::size_t>(byte) / sizeof(long);
-            const unsigned value = word < N ? (bits[word] >> (8 * (byte % sizeof(long)))) & 0xffu : 0u;
+            const unsigned value = word < N ? (bits[word] >> (8 * (byte % sizeof(long)))) & 0xFFU : 0U;
+            char text[8];
             std::snprintf(text, sizeof text, " %02x", value);
             out << text;
         }
         out << "\n";
     }
+}
+
+std::string TypeHead(int type)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "B: %02x", type);
+    return text;
+}
+
+// A line's words, without the commas evtest puts after some.
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) {
+        if (word.size() > 1 && word.back() == ',')
+            word.pop_back();
+        words.push_back(word);
+    }
+    return words;
+}
+
+// evtest's "1700000000.100000".
+bool EventTime(const std::string& word, long long& seconds, long& micro)
+{
+    const std::size_t dot = word.find('.');
+    long whole = 0;
+    if (dot == std::string::npos || !VpadNumber(word.substr(0, dot), 0, LONG_MAX, whole) ||
+        !VpadNumber(word.substr(dot + 1), 0, 999999, micro))
+        return false;
+    seconds = whole;
+    return true;
 }
 
 void Add(std::vector<int>& codes, int code)
@@ -243,10 +278,9 @@ CleanText CleanPaste(const std::string& text)
 
 bool IsEvtestDump(const std::string& text)
 {
-    for (const std::string& line : SplitLines(text))
-        if (Trimmed(line).rfind("Input device ID: bus ", 0) == 0)
-            return true;
-    return false;
+    const std::vector<std::string> lines = SplitLines(text);
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string& line) { return Trimmed(line).rfind("Input device ID: bus ", 0) == 0; });
 }
 
 bool EvtestToEvemu(const std::string& text, std::string& evemu, std::vector<int>& lines, std::string& error)
@@ -261,33 +295,36 @@ bool EvtestToEvemu(const std::string& text, std::string& evemu, std::vector<int>
     for (const std::string& raw : SplitLines(text)) {
         ++number;
         const std::string line = Trimmed(raw);
-        unsigned bus = 0, vendor = 0, product = 0, version = 0;
-        int code = 0;
-        int value = 0;
-        int eventType = 0;
+        const std::vector<std::string> w = Words(line);
+        const auto word = [&w](std::size_t n) { return n < w.size() ? w[n] : std::string(); };
+        long code = 0;
         long long seconds = 0;
         long micro = 0;
-        char rest[64] = {};
-        if (std::sscanf(line.c_str(), "Input device ID: bus %x vendor %x product %x version %x", &bus, &vendor,
-                        &product, &version) == 4) {
-            profile.bustype = static_cast<int>(bus);
-            profile.vendor = static_cast<int>(vendor);
-            profile.product = static_cast<int>(product);
-            profile.version = static_cast<int>(version);
+        if (word(0) == "Input" && word(1) == "device" && word(2) == "ID:") {
+            constexpr const char* ID_WORDS[4] = {"bus", "vendor", "product", "version"};
+            long id[4] = {};
+            for (std::size_t n = 0; n < 4; ++n)
+                if (word(3 + 2 * n) != ID_WORDS[n] || !VpadNumber(word(4 + 2 * n), 0, 0xffff, id[n], 16))
+                    return Fail(error, "line " + std::to_string(number) +
+                                           ": not evtest's \"Input device ID: bus ... vendor ... product ... "
+                                           "version ...\"");
+            profile.bustype = static_cast<int>(id[0]);
+            profile.vendor = static_cast<int>(id[1]);
+            profile.product = static_cast<int>(id[2]);
+            profile.version = static_cast<int>(id[3]);
             identified = true;
         } else if (line.rfind("Input device name: \"", 0) == 0 && line.back() == '"' && line.size() >= 21) {
             profile.name = line.substr(20, line.size() - 21);
-        } else if (std::sscanf(line.c_str(), "Event type %d", &code) == 1) {
-            type = code;
+        } else if (word(0) == "Event" && word(1) == "type" && VpadNumber(word(2), LONG_MIN, LONG_MAX, code)) {
+            type = static_cast<int>(code);
             axis = -1;
             if (type < 0 || type > EV_MAX)
                 return Fail(error, "line " + std::to_string(number) + ": no event type " + std::to_string(type));
             if (type != EV_SYN && type != EV_KEY && type != EV_ABS && type != EV_REL && type != EV_MSC && type != EV_FF)
                 Add(profile.types, type);
-        } else if (std::sscanf(line.c_str(), "Property type %d", &code) == 1) {
-            if (code >= 0 && code <= INPUT_PROP_MAX)
-                Add(profile.props, code);
-        } else if (std::sscanf(line.c_str(), "Event code %d", &code) == 1) {
+        } else if (word(0) == "Property" && word(1) == "type" && VpadNumber(word(2), 0, INPUT_PROP_MAX, code)) {
+            Add(profile.props, static_cast<int>(code));
+        } else if (word(0) == "Event" && word(1) == "code" && VpadNumber(word(2), LONG_MIN, LONG_MAX, code)) {
             axis = -1;
             const int max = type == EV_KEY   ? KEY_MAX
                             : type == EV_ABS ? ABS_MAX
@@ -298,36 +335,37 @@ bool EvtestToEvemu(const std::string& text, std::string& evemu, std::vector<int>
             if (max >= 0 && (code < 0 || code > max))
                 return Fail(error, "line " + std::to_string(number) + ": no code " + std::to_string(code) +
                                        " of event type " + std::to_string(type));
+            const int each = static_cast<int>(code);
             if (type == EV_KEY)
-                Add(profile.keys, code);
+                Add(profile.keys, each);
             else if (type == EV_REL)
-                Add(profile.rel, code);
+                Add(profile.rel, each);
             else if (type == EV_MSC)
-                Add(profile.msc, code);
+                Add(profile.msc, each);
             else if (type == EV_FF)
-                Add(profile.ff, code);
+                Add(profile.ff, each);
             else if (type == EV_ABS) {
                 profile.axes.push_back(PadAxis{});
                 axis = static_cast<int>(profile.axes.size()) - 1;
-                profile.axes.back().code = code;
+                profile.axes.back().code = each;
                 const std::size_t close = line.find(')');
                 if (close != std::string::npos)
                     ReadAxisWords(line.substr(close + 1), profile.axes.back());
             }
-        } else if (std::sscanf(line.c_str(), "Event: time %lld.%ld, type %d (%*[^)]), code %d (%*[^)]), value %d",
-                               &seconds, &micro, &eventType, &code, &value) == 5) {
+        } else if (word(0) == "Event:" && word(1) == "time" && EventTime(word(2), seconds, micro)) {
+            long eventType = EV_SYN;
+            long value = 0;
+            // "type 1 (EV_KEY), code 304 (BTN_SOUTH), value 1", or a line of dashes round SYN_REPORT,
+            // older evtest's "Report Sync", or SYN_DROPPED.
+            const bool event = word(3) == "type" && word(6) == "code" && word(9) == "value" &&
+                               VpadNumber(word(4), 0, EV_MAX, eventType) && VpadNumber(word(7), 0, KEY_MAX, code) &&
+                               VpadNumber(word(10), INT_MIN, INT_MAX, value);
+            if (!event)
+                code = line.find("SYN_DROPPED") != std::string::npos     ? SYN_DROPPED
+                       : line.find("SYN_MT_REPORT") != std::string::npos ? SYN_MT_REPORT
+                                                                         : SYN_REPORT;
             char e[96];
-            std::snprintf(e, sizeof e, "E: %lld.%06ld %04x %04x %d\n", seconds, micro, eventType, code, value);
-            events << e;
-            eventLines.push_back(number);
-        } else if (std::sscanf(line.c_str(), "Event: time %lld.%ld, %63[^\n]", &seconds, &micro, rest) == 3) {
-            // "-------------- SYN_REPORT ------------", older evtest's "Report Sync", or SYN_DROPPED.
-            const std::string said = rest;
-            const int syn = said.find("SYN_DROPPED") != std::string::npos     ? SYN_DROPPED
-                            : said.find("SYN_MT_REPORT") != std::string::npos ? SYN_MT_REPORT
-                                                                              : SYN_REPORT;
-            char e[96];
-            std::snprintf(e, sizeof e, "E: %lld.%06ld 0000 %04x 0\n", seconds, micro, syn);
+            std::snprintf(e, sizeof e, "E: %lld.%06ld %04lx %04lx %ld\n", seconds, micro, eventType, code, value);
             events << e;
             eventLines.push_back(number);
         } else if (axis >= 0) {
@@ -359,20 +397,13 @@ std::string EvemuDescription(const PadProfile& profile)
     std::snprintf(text, sizeof text, "I: %04x %04x %04x %04x\n", profile.bustype & 0xffff, profile.vendor & 0xffff,
                   profile.product & 0xffff, profile.version & 0xffff);
     out << text;
-    out << "P:";
-    for (int n = 0; n < BYTES_PER_LINE; ++n) {
-        std::snprintf(
-            text, sizeof text, " %02x",
-            static_cast<unsigned>(n < static_cast<int>(sizeof(long)) ? (bits.prop[0] >> (8 * n)) & 0xffu : 0u));
-        out << text;
-    }
-    out << "\n";
-    BitLines(out, EV_SYN, bits.ev, (EV_MAX + 1) / 8);
-    BitLines(out, EV_KEY, bits.key, (KEY_MAX + 1) / 8);
-    BitLines(out, EV_REL, bits.rel, (REL_MAX + 1) / 8);
-    BitLines(out, EV_ABS, bits.abs, (ABS_MAX + 1) / 8);
-    BitLines(out, EV_MSC, bits.msc, (MSC_MAX + 1) / 8);
-    BitLines(out, EV_FF, bits.ff, (FF_MAX + 1) / 8);
+    BitLines(out, "P:", bits.prop, BYTES_PER_LINE);
+    BitLines(out, TypeHead(EV_SYN), bits.ev, (EV_MAX + 1) / 8);
+    BitLines(out, TypeHead(EV_KEY), bits.key, (KEY_MAX + 1) / 8);
+    BitLines(out, TypeHead(EV_REL), bits.rel, (REL_MAX + 1) / 8);
+    BitLines(out, TypeHead(EV_ABS), bits.abs, (ABS_MAX + 1) / 8);
+    BitLines(out, TypeHead(EV_MSC), bits.msc, (MSC_MAX + 1) / 8);
+    BitLines(out, TypeHead(EV_FF), bits.ff, (FF_MAX + 1) / 8);
     for (const PadAxis& axis : profile.axes) {
         std::snprintf(text, sizeof text, "A: %02x %d %d %d %d %d\n", axis.code, axis.minimum, axis.maximum, axis.fuzz,
                       axis.flat, axis.resolution);

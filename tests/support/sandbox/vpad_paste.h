@@ -11,7 +11,7 @@
 // and evtest's output read as the description and events it holds.
 
 // Far more than any description (a few KiB) or an hour's recording of a pad (about 10 MiB).
-constexpr std::size_t USER_FILE_MAX_BYTES = 32u << 20;
+constexpr std::size_t USER_FILE_MAX_BYTES = 32U << 20;
 
 // The file's whole text, reading no more than the limit allows; false with "<shown>: <fault>".
 bool ReadUserFile(const std::string& path, const std::string& shown, std::string& text, std::string& error);

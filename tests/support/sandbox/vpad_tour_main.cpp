@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "vpad_recording.h"
 #include "vpad_tour.h"
 #include "vpad_why.h"
+#include "vpad_words.h"
 
 namespace {
 
@@ -118,7 +120,7 @@ bool HeaderCodes(const std::string& shown, Taken& taken, std::string& error)
     std::istringstream in(taken.text);
     std::size_t index = 0;
     for (std::string line; std::getline(in, line); ++index) {
-        if (line.rfind("#", 0) == 0 && events.empty())
+        if (line.rfind('#', 0) == 0 && events.empty())
             header += line.substr(line.rfind("# ", 0) == 0 ? 2 : 1) + "\n";
         if (line.rfind("E:", 0) == 0 || !events.empty()) {
             events += line + "\n";
@@ -168,7 +170,8 @@ bool TakeFile(const std::string& path, Taken& taken, std::string& error)
     }
     std::vector<int> lines;
     if (!EvtestToEvemu(clean.text, taken.text, lines, error)) {
-        const int line = std::atoi(error.c_str() + 5);
+        long line = 0;
+        VpadNumber(error.substr(5, error.find(':') - 5), 1, static_cast<long>(clean.lines.size()), line);
         error = shown + ":" + std::to_string(line > 0 ? clean.lines[static_cast<std::size_t>(line - 1)] : 1) +
                 error.substr(error.find(':'));
         return false;
@@ -188,8 +191,8 @@ std::string InFile(const std::string& error, const std::string& shown, const std
     std::size_t end = head.size();
     while (end < error.size() && std::isdigit(static_cast<unsigned char>(error[end])) != 0)
         ++end;
-    const long line = std::atol(error.substr(head.size(), end - head.size()).c_str());
-    if (end == head.size() || line < 1)
+    long line = 0;
+    if (!VpadNumber(error.substr(head.size(), end - head.size()), 1, LONG_MAX, line))
         return error;
     const int inFile = static_cast<std::size_t>(line) <= lines.size() ? lines[static_cast<std::size_t>(line - 1)]
                        : lines.empty()                                ? 1

@@ -17,10 +17,7 @@ bool HasAxis(const PadProfile& profile, int code)
 
 bool AnyKey(const PadProfile& profile, std::initializer_list<int> codes)
 {
-    for (const int code : codes)
-        if (PadHasKey(profile, code))
-            return true;
-    return false;
+    return std::any_of(codes.begin(), codes.end(), [&profile](int code) { return PadHasKey(profile, code); });
 }
 
 std::string Listed(const std::vector<std::string>& parts)
@@ -36,16 +33,16 @@ std::vector<std::string> Lacks(const PadProfile& profile, bool otherAxesCount)
 {
     std::vector<std::string> lacks;
     if (!HasAxis(profile, ABS_X))
-        lacks.push_back("ABS_X");
+        lacks.emplace_back("ABS_X");
     if (!HasAxis(profile, ABS_Y))
-        lacks.push_back("ABS_Y");
+        lacks.emplace_back("ABS_Y");
     bool other = false;
     for (const int code : {ABS_RX, ABS_RY, ABS_RZ, ABS_THROTTLE, ABS_RUDDER, ABS_WHEEL, ABS_GAS, ABS_BRAKE})
         other = other || HasAxis(profile, code);
     if (!AnyKey(profile, {BTN_TRIGGER, BTN_A, BTN_1}) && !(otherAxesCount && other))
-        lacks.push_back(otherAxesCount ? "any of BTN_TRIGGER, BTN_A (BTN_SOUTH), BTN_1 and ABS_RX, ABS_RY, ABS_RZ, "
-                                         "ABS_THROTTLE, ABS_RUDDER, ABS_WHEEL, ABS_GAS, ABS_BRAKE"
-                                       : "any of BTN_TRIGGER, BTN_A (BTN_SOUTH) and BTN_1");
+        lacks.emplace_back(otherAxesCount ? "any of BTN_TRIGGER, BTN_A (BTN_SOUTH), BTN_1 and ABS_RX, ABS_RY, ABS_RZ, "
+                                            "ABS_THROTTLE, ABS_RUDDER, ABS_WHEEL, ABS_GAS, ABS_BRAKE"
+                                          : "any of BTN_TRIGGER, BTN_A (BTN_SOUTH) and BTN_1");
     return lacks;
 }
 
