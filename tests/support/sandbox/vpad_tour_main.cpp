@@ -207,6 +207,9 @@ int Take(const std::string& mode, const std::string& path, const std::string& co
     std::string error;
     if (!TakeFile(path, taken, error))
         return Bad(error);
+    if (mode == "replay" && !description.empty() && !OnlyEvents(taken.text))
+        std::fprintf(stderr, "%s: plays into the pad its own description describes; %s is not used\n", shown.c_str(),
+                     ShownPath(description).c_str());
     if (mode == "replay" && OnlyEvents(taken.text)) {
         if (description.empty())
             return Bad(shown + ": events only (E: lines), with no description of the pad they come from; give "
