@@ -9,29 +9,56 @@
 # With --pad NAME (a profile of --list) or --pad FILE (what evemu-describe prints for your own pad)
 # it plugs that pad in instead and presses each labelled control in turn, naming on standard
 # output what it lights; with --replay FILE it plugs in the pad an evemu-record recording
-# describes and replays the recording as it was recorded. With no display these run once,
-# headless. PADWATCH_DEMO_BUILT=<tree> uses a tree already built as it is (the checks do).
+# describes and replays the recording as it was recorded (--replay FILE --pad NAME|FILE for a
+# recording of events alone). Files are taken as users paste them (prompts, fences, evtest's
+# output); the monitor plays a checked copy. With no display these run once, headless. Status 3:
+# SDL counted the device as no joystick, and the demo said why. PADWATCH_DEMO_BUILT=<tree> uses a
+# tree already built as it is (the checks do).
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [--list | --pad NAME | --pad FILE | --replay FILE]" >&2
+    echo "usage: $0 [--list | --pad NAME | --pad FILE | --replay FILE [--pad NAME | --pad FILE]]" >&2
     exit 64
 }
-# A file's path from where the script was started, before it moves to the source tree.
-absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+kit_pads=$(dirname "$0")/../tests/support/sandbox/pads
+# A path always means that file; a plain word a pad of --list, or a file here of no pad's name.
+# The file's path is taken from where the script was started, before it moves to the source tree.
+pad_or_file() {  # <word>: sets picked to the pad's name, or to the file's absolute path
+    case $1 in
+    */*) ;;
+    *) if [ -f "$kit_pads/$1.evemu" ] && [ "${1#*[!a-z0-9-]}" = "$1" ]; then
+           if [ -e "$1" ]; then
+               echo "$1 names both one of the kit's pads and the file ./$1 here; give --pad ./$1 for the file," \
+                   "or run the demo from another folder for the kit's pad." >&2
+               exit 1
+           fi
+           picked=$1
+           return
+       fi
+       [ -e "$1" ] || case $1 in
+           *.*) ;;
+           *) echo "No pad is named $1; $0 --list lists them." >&2; exit 1 ;;
+           esac ;;
+    esac
+    file_path "$1"
+}
+file_path() { case $1 in /*) picked=$1 ;; *) picked=$PWD/$1 ;; esac; }
 mode=pattern
 chosen=
-case $# in
-0) ;;
-1) [ "$1" = --list ] || usage; mode=list ;;
-2) case $1 in --pad) mode=pad ;; --replay) mode=replay ;; *) usage ;; esac
-   chosen=$2
-   # A name has no folder and no extension; anything else, or a file here of no pad's name, is a file.
-   case $mode:$chosen in
-   pad:*/* | pad:*.* | replay:*) chosen=$(absolute "$chosen") ;;
-   *) [ ! -f "$chosen" ] || [ -f "$(dirname "$0")/../tests/support/sandbox/pads/$chosen.evemu" ] ||
-          chosen=$(absolute "$chosen") ;;
-   esac ;;
+described=
+case $#:${1:-} in
+0:) ;;
+1:--list) mode=list ;;
+2:--pad) mode=pad; pad_or_file "$2"; chosen=$picked ;;
+2:--replay) mode=replay; file_path "$2"; chosen=$picked ;;
+4:--replay | 4:--pad)
+    # A recording of events only, with the description of the pad they come from.
+    case $1:$3 in
+    --replay:--pad) file_path "$2"; chosen=$picked; pad_or_file "$4" ;;
+    --pad:--replay) file_path "$4"; chosen=$picked; pad_or_file "$2" ;;
+    *) usage ;;
+    esac
+    mode=replay described=$picked ;;
 *) usage ;;
 esac
 
@@ -64,22 +91,36 @@ fi
 if [ "$mode" != pattern ]; then
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
+    # The scenario names files in here as they are.
+    case $work in *[!A-Za-z0-9/._-]*)
+        echo "The scratch folder $work has characters a scenario can't hold; set TMPDIR to a plain folder." >&2
+        exit 1 ;;
+    esac
     mkdir "$work/pads"
     if [ "$mode" = pad ] && [ "${chosen#/}" = "$chosen" ]; then
-        [ -f "$pads/$chosen.evemu" ] ||
-            { echo "No pad is named $chosen; $0 --list lists them." >&2; exit 1; }
         description=$pads/$chosen.evemu stem=$chosen
     else
-        # The user's own file, plugged in as a profile of a folder of its own.
-        [ -f "$chosen" ] || { echo "$chosen: no such file" >&2; exit 1; }
-        cp "$chosen" "$work/pads/own.evemu"
+        # The user's file, cleaned into a profile of a folder of its own; it alone is played.
+        [ -e "$chosen" ] || { echo "$chosen: no such file" >&2; exit 1; }
+        case $described in
+        '') ;;
+        /*) ;;
+        *) described=$pads/$described.evemu ;;
+        esac
+        "$padwatch_tour" take "$mode" "$chosen" "$work/pads/own.evemu" ${described:+"$described"} || exit 1
+        # A key file beside a .evemu names its controls.
+        case $chosen in
+        *.evemu) [ ! -f "${chosen%.evemu}.ini" ] || cp -- "${chosen%.evemu}.ini" "$work/pads/own.ini" ;;
+        esac
         export VPAD_PADS=$work/pads
-        description=$chosen stem=own
+        description=$work/pads/own.evemu stem=own
     fi
     how=once
     [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || how=loop
     # Checks the file: a bad one gives one line naming its line and fault.
-    "$padwatch_tour" "$mode" "$description" "$stem" "$how" >"$work/tour.txt" || exit 1
+    shown=
+    [ "$mode" = pad ] || shown=$chosen
+    "$padwatch_tour" "$mode" "$description" "$stem" "$how" ${shown:+"$shown"} >"$work/tour.txt" || exit 1
     if [ "$how" = loop ]; then
         echo "Close the window to stop." >&2
     else
@@ -89,15 +130,28 @@ if [ "$mode" != pattern ]; then
         [ "$mode" = replay ] || export VPAD_DELAY_MS=1
     fi
     # Each step's name reaches the status file as the step begins; tail shows it until the end.
+    # The report goes through a file too, read once the monitor ends.
     : >"$work/said"
+    : >"$work/report"
     status=0
     scripts/which-sdl.sh env LD_PRELOAD="$preload" VPAD_SCRIPT="$work/tour.txt" VPAD_STATUS="$work/said" \
-        "$padwatch_launch" &
+        "$padwatch_launch" 2>>"$work/report" &
     monitor=$!
+    tail -n +1 -f --pid="$monitor" "$work/report" >&2 &
+    reporter=$!
     tail -n +1 -f --pid="$monitor" "$work/said"
     wait "$monitor" || status=$?
-    [ "$status" -eq 0 ] || { echo "The monitor ended with status $status." >&2; exit 1; }
-    exit 0
+    wait "$reporter" || true
+    [ "$status" -ne 0 ] || exit 0
+    if grep -qx 'No joysticks available.' "$work/report"; then
+        library=sdl2-udev
+        grep -q '^SDL 1.2 library of this run: classic' "$work/report" && library=classic
+        [ "$library" = classic ] || [ "${SDL_JOYSTICK_DISABLE_UDEV:-0}" = 0 ] || library=sdl2-scan
+        "$padwatch_tour" why "$description" "$library" >&2
+        exit 3
+    fi
+    echo "The monitor ended with status $status." >&2
+    exit 1
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

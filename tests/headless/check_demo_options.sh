@@ -86,6 +86,91 @@ not
 $_expected"
     [ ! -s "$work/$_name.out" ] || fail "$*: played: $(cat "$work/$_name.out")"
 }
+# What users bring, taken as it is: each file must tour or replay as the kit's own does, saying
+# what it dropped. <name> <what it must say on stderr, or -> <argument...>
+user=$source_dir/tests/headless/user-files
+described=$source_dir/tests/kit/evemu-describe-xbox360.txt
+{ echo '$ sudo evemu-describe /dev/input/event17'; cat "$described"; } >"$work/prompt.txt"
+{ echo 'My pad, as evemu-describe shows it:'; echo; echo '```'; sed 's/^/    /' "$described"; echo '```'; } >"$work/fenced.md"
+{ echo 'user@host:~$ evemu-record /dev/input/event5 >take.txt'; sed 's/^/\t/; s/$/\r/' "$recording"; } >"$work/take.txt"
+grep '^E:' "$recording" >"$work/events.txt"
+hostile=$(printf 'odd #name\nat 1 quit')
+cp "$recording" "$work/$hostile"
+cp "$recording" "$work/-lead.evemu"
+check_taken() {  # <name> <tour|replay> <stderr line, or -> <argument...>
+    _name=$1 _kind=$2 _said=$3
+    shift 3
+    demo "$_name" "$@"
+    [ "$(status_of "$_name")" -eq 0 ] || fail "$*: status $(status_of "$_name"): $(grep -v '^STICK' "$work/$_name.err")"
+    [ "$_said" = - ] || grep -qxF "$_said" "$work/$_name.err" || fail "$*: didn't say \"$_said\": $(head -n 5 "$work/$_name.err")"
+    if [ "$_kind" = tour ]; then
+        [ "$(head -n 1 "$work/$_name.out")" = "BTN_SOUTH: bullseye 0, bottom" ] || fail "$*: $(head -n 1 "$work/$_name.out")"
+        same_buttons "$_name"
+    else
+        grep -q '^Replaying .*: 7 reports over 0.91 s$' "$work/$_name.out" || fail "$*: said $(cat "$work/$_name.out")"
+        grep '^STICK0] Joy Button' "$work/$_name.err" >"$work/$_name.lines"
+        printf 'STICK0] Joy Button 0 down\nSTICK0] Joy Button 0 up\n' | cmp -s - "$work/$_name.lines" ||
+            fail "$*: the report's button lines: $(cat "$work/$_name.lines")"
+    fi
+}
+check_taken prompt tour "$work/prompt.txt: dropped line 1, a shell prompt: \$ sudo evemu-describe /dev/input/event17" \
+    --pad prompt.txt
+check_taken fenced tour "$work/fenced.md: dropped line 1, outside the code fences" --pad fenced.md
+grep -qxF "$work/fenced.md: took off the 4 blanks every line began with" "$work/fenced.err" || fail "fenced: no indentation line"
+check_taken evtest tour "$user/xbox360-evtest.txt: read as evtest's output" --pad "$user/xbox360-evtest.txt"
+check_taken evtest-replay replay - --replay "$user/xbox360-evtest.txt"
+check_taken take replay "$work/take.txt: read its 151 CRLF line endings as plain ones" --replay take.txt
+grep -qxF "$work/take.txt: took off the 1 blank every line began with" "$work/take.err" || fail "take.txt: no indentation line"
+check_taken events replay - --replay events.txt --pad xbox360
+check_taken events-described replay - --pad "$described" --replay events.txt
+check_taken recording-as-pad tour - --pad "$recording"
+# A key bitmap a line longer than libevemu reads it: the header's codes stand.
+awk '/^B: 01/ && !done { print "B: 01 00 00 00 00 00 00 00 00"; done = 1 } { print }' "$described" >"$work/old13.txt"
+check_taken old13 tour "$work/old13.txt: its B: lines give 11 keys from KEY_LANGUAGE and 8 axes, its header 11 keys from BTN_SOUTH and 8 axes: read at the header's codes (an older evemu laid its bitmaps out otherwise)" \
+    --pad old13.txt
+# A name a scenario line can't hold as it is plays that file, and only it.
+check_taken hostile replay - --replay "$hostile"
+grep -qxF "Replaying $work/odd ?name?at 1 quit: 7 reports over 0.91 s" "$work/hostile.out" || fail "hostile: $(cat "$work/hostile.out")"
+check_taken lead replay - --replay -lead.evemu
+check_taken lead-pad tour - --pad -lead.evemu
+
+# No joystick, explained for the library and the way the run took, with status 3.
+library_of() { grep -q '^SDL 1.2 library of this run: classic' "$work/$1.err" && echo classic || echo compat; }
+check_no_joystick() {  # <name> <line it must say> <argument...>
+    _name=$1 _said=$2
+    shift 2
+    demo "$_name" "$@"
+    [ "$(status_of "$_name")" -eq 3 ] || fail "$*: status $(status_of "$_name"), not 3: $(tail -n 3 "$work/$_name.err")"
+    grep -qxF "$_said" "$work/$_name.err" || fail "$*: didn't say \"$_said\": $(tail -n 4 "$work/$_name.err")"
+    grep -qx 'SDL counted no joystick: the demo ends with status 3.' "$work/$_name.err" || fail "$*: no status line"
+}
+motion=$source_dir/tests/support/sandbox/pads/dualshock3-motion.evemu
+demo probe --pad "$user/wiimote-evtest.txt"
+if [ "$(library_of probe)" = classic ]; then
+    check_no_joystick wiimote '"Nintendo Wii Remote" lacks ABS_X and ABS_Y.' --pad "$user/wiimote-evtest.txt"
+    check_no_joystick motion '"Sony PLAYSTATION(R)3 Controller Motion Sensors" lacks any of BTN_TRIGGER, BTN_A (BTN_SOUTH) and BTN_1.' \
+        --pad "$motion"
+else
+    # udev takes the Wiimote's BTN_A, BTN_B and BTN_MODE for a joystick's; SDL2's own scan wants X and Y.
+    [ "$(status_of probe)" -eq 0 ] || fail "--pad wiimote on SDL2's udev way: status $(status_of probe)"
+    export SDL_JOYSTICK_DISABLE_UDEV=1
+    check_no_joystick wiimote-scan '"Nintendo Wii Remote" lacks ABS_X and ABS_Y.' --pad "$user/wiimote-evtest.txt"
+    unset SDL_JOYSTICK_DISABLE_UDEV
+    check_no_joystick motion 'udev takes "Sony PLAYSTATION(R)3 Controller Motion Sensors" for a motion sensor (ID_INPUT_ACCELEROMETER: INPUT_PROP_ACCELEROMETER).' \
+        --pad "$motion"
+fi
+
+# A path always means that file, a word a kit pad; a word that is both is refused, naming both.
+cp "$user/wiimote-evtest.txt" "$work/xbox360"
+check_bad ambiguous "xbox360 names both one of the kit's pads and the file ./xbox360 here; give --pad ./xbox360 for the file, or run the demo from another folder for the kit's pad." \
+    --pad xbox360
+check_taken as-file tour - --pad ./mine
+# Far larger than any description or recording: one line, before reading it.
+truncate -s 256M "$work/huge.txt"
+check_bad huge "$work/huge.txt: 268435456 bytes, far more than any description or recording; the demo reads files of up to 32 MiB" \
+    --replay huge.txt
+rm -f "$work/huge.txt"
+
 check_bad back "$work/back.evemu:$(line_of "$work/back.evemu" '^E: 0.200237'): its time 0.200237 is before the one above it, 0.300412" \
     --replay back.evemu
 check_bad bits "$work/bits.txt:$(line_of "$work/bits.txt" '^B: 01 zz'): not an evemu device description (libevemu: Invalid EV_BIT line. Parsed 1 numbers, expected 9: B: 01 zz)" \
