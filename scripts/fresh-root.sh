@@ -104,7 +104,7 @@ make_root() {
     { cat "$work/$1/$2.make-root.log" >&2; return 1; }
   mkdir -p "$root$3"
   tar -C "$tree" --exclude-vcs --exclude=./build --exclude='./build-*' --exclude='./obj-*' -cf - . |
-    tar -C "$root$2" -xf -
+    tar -C "$root$3" -xf -
 }
 
 run_case() {
@@ -179,8 +179,8 @@ done
   echo "# Figures, measured in fresh roots"
   echo
   echo "Written by \`scripts/fresh-root.sh\` (see [install.md](install.md#fresh-roots)) from one run, started"
-  echo "$started at commit $commit, on a machine of $(nproc) cores${FRESH_ROOT_CPUS:+ (the test"
-  echo "cases on cores $FRESH_ROOT_CPUS)}, the cases ${cases[*]} of each release side by side. Do not edit"
+  echo "$started at commit $commit, on a machine of $(nproc) cores${FRESH_ROOT_CPUS:+ (the test cases"
+  echo "on cores $FRESH_ROOT_CPUS)}, the cases ${cases[*]} of each release side by side. Do not edit"
   echo "it by hand: run the script again. Times include the downloads from the Debian mirror; the"
   echo "root's growth includes apt's downloaded packages and lists. Package counts are those"
   echo "\`dpkg-query\` lists as installed."
@@ -202,6 +202,6 @@ done
     fi
   done
 } >"$top/figures.md"
-[ "$full" = no ] || cp "$top/figures.md" docs/figures.md
+[ "$full" = no ] || [ "$failed" -ne 0 ] || cp "$top/figures.md" docs/figures.md
 cat "$top/figures.md"
 exit "$failed"
