@@ -10,7 +10,7 @@
 # writes it over docs/figures.md, the page the docs point to for these figures.
 #   scripts/fresh-root.sh [--release bookworm|trixie]... [run] [demo] [test] [package]
 # As root; both releases and all four cases by default. run: scripts/run.sh, on an Xvfb of this
-# machine; demo: scripts/demo.sh with no display (it records); test: scripts/test.sh
+# machine, then with no display; demo: scripts/demo.sh with no display (it records); test: scripts/test.sh
 # (FRESH_ROOT_CPUS, a taskset list, bounds its cores); package: the package commands of
 # docs/install.md, then their undo, which must give back the package list the root started with.
 set -euo pipefail
@@ -113,7 +113,9 @@ run_case() {
   case $name in
     run)
       make_root "$release" run /root/padwatch
-      step run "$root" "scripts/run.sh" "cd /root/padwatch && DISPLAY=$display scripts/run.sh" || true ;;
+      step run "$root" "scripts/run.sh" "cd /root/padwatch && DISPLAY=$display scripts/run.sh" || true
+      # And as a newcomer without a desktop session meets it.
+      step run "$root" "scripts/run.sh (no display)" "cd /root/padwatch && scripts/run.sh" || true ;;
     demo)
       make_root "$release" demo /root/padwatch
       step demo "$root" "scripts/demo.sh" "cd /root/padwatch && scripts/demo.sh" || true ;;
@@ -147,7 +149,8 @@ run_case() {
           "cd $src && apt-get install -y ../padwatch_1.0_amd64.deb" &&
         { step package "$root" "padwatch (no pad)" "DISPLAY=$display $src/scripts/which-sdl.sh padwatch" || true; } &&
         step package "$root" 'apt-get purge $(dpkg --get-selections | grep -vxFf ~/packages-before.txt | cut -f1)' \
-          'apt-get purge -y $(dpkg --get-selections | grep -vxFf ~/packages-before.txt | cut -f1)' || true
+          'apt-get purge -y $(dpkg --get-selections | grep -vxFf ~/packages-before.txt | cut -f1)' &&
+        step package "$root" "apt-get clean" "apt-get clean" || true
       if in_root "$root" bash -c 'dpkg --get-selections | cmp -s ~/packages-before.txt -'; then
         echo "| package | the package list after the undo | | | | | the same as before |" >>"$out/package.rows"
       else
@@ -198,7 +201,9 @@ done
       echo
       echo "The test summary of \`scripts/test.sh\` on Debian $(number "$release"):"
       echo
-      sed 's/^/    /' "$out/test.summary"
+      echo '```text'
+      cat "$out/test.summary"
+      echo '```'
     fi
   done
 } >"$top/figures.md"
