@@ -5,7 +5,7 @@
 # Writes what it saw into build/fresh-root/<release>/: a table (fresh-root.md) of the packages
 # installed before and after each step, how much the root grew, how long the step took, the
 # SDL 1.2 library the run named and how it ended, the test summary, and each step's full output
-# (<case>.log). All cases of all releases run side by side. Then build/fresh-root/figures.md
+# (<case>.log). All cases of all releases run side by side, but the test cases one after another. Then build/fresh-root/figures.md
 # gathers the tables with the commit and date of the run; a full run (no release or case named)
 # writes it over docs/figures.md, the page the docs point to for these figures.
 #   scripts/fresh-root.sh [--release bookworm|trixie]... [run] [demo] [test] [package]
@@ -72,8 +72,8 @@ megabytes() { du -sxm "$1" | cut -f1; }
 
 # step <case> <root> <what> <command line>: runs the line in the root under bash, its output into
 # the case's log, and adds a row: the step, packages before -> after, MB the root grew, seconds,
-# the SDL 1.2 library the output named, the exit status and the output's last line (or the
-# test totals).
+# the SDL 1.2 library the output named, the exit status and the output's last other line (or
+# the test totals).
 step() {
   local name=$1 root=$2 what=$3 line=$4 before after grew start seconds status=0 log
   log=$out/$name.log
@@ -83,13 +83,15 @@ step() {
   start=$(date +%s%N)
   in_root "$root" bash -c "$line" >>"$log.step" 2>&1 </dev/null || status=$?
   seconds=$((($(date +%s%N) - start + 500000000) / 1000000000))
+  # (A terminal's line ends.)
+  sed -i 's/\r$//' "$log.step"
   cat "$log.step" >>"$log"
   after=$(installed "$root")
   grew=$(($(megabytes "$root") - grew))
   library=$(sed -n 's/^SDL 1.2 library of this run: //p' "$log.step" | tail -n1)
-  # The test summary's totals where there are some, else the last line.
+  # The test summary's totals where there are some, else the last line but the library's.
   last=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log.step" | tail -n1)
-  [ -n "$last" ] || last=$(grep -v '^\s*$' "$log.step" | tail -n1 | cut -c1-100)
+  [ -n "$last" ] || last=$(grep -v -e '^\s*$' -e '^SDL 1.2 library of this run: ' "$log.step" | tail -n1 | cut -c1-170)
   rm -f "$log.step"
   printf '| %s | `%s` | %s → %s | %s | %s s | %s | %s: %s |\n' "$name" "${what//|/\\|}" "$before" "$after" \
     "$grew MB" "$seconds" "${library:--}" "$status" "${last//|/\\|}" >>"$out/$name.rows"
@@ -113,7 +115,13 @@ run_case() {
   case $name in
     run)
       make_root "$release" run /root/padwatch
-      step run "$root" "scripts/run.sh" "cd /root/padwatch && DISPLAY=$display scripts/run.sh" || true
+      local line="cd /root/padwatch && DISPLAY=$display scripts/run.sh" status=0
+      step run "$root" "scripts/run.sh" "$line" || status=$?
+      # This machine's Xvfb refuses about one connection in 200 (then SDL can't start): once more,
+      # in a row of its own.
+      if [ "$status" -eq 255 ]; then
+        step run "$root" "scripts/run.sh (once more)" "$line" || true
+      fi
       # And as a newcomer without a desktop session meets it.
       step run "$root" "scripts/run.sh (no display)" "cd /root/padwatch && scripts/run.sh" || true ;;
     demo)
@@ -137,7 +145,8 @@ run_case() {
       make_root "$release" package "$src"
       in_root "$root" useradd --create-home builder
       in_root "$root" chown -R builder: /home/builder
-      # The commands of docs/install.md, as root, and the build as the user.
+      # The commands of docs/install.md, as root, and the build as the user; padwatch from a
+      # terminal, as a newcomer types it (without one it would show its failure in a window).
       # shellcheck disable=SC2015  # a failed step is recorded by step itself; the rest is skipped
       step package "$root" 'dpkg --get-selections >~/packages-before.txt' \
         'dpkg --get-selections >~/packages-before.txt' &&
@@ -147,7 +156,8 @@ run_case() {
           "cd $src && runuser -u builder -- dpkg-buildpackage -us -uc -b" &&
         step package "$root" "apt-get install ../padwatch_1.0_amd64.deb" \
           "cd $src && apt-get install -y ../padwatch_1.0_amd64.deb" &&
-        { step package "$root" "padwatch (no pad)" "DISPLAY=$display $src/scripts/which-sdl.sh padwatch" || true; } &&
+        { step package "$root" "padwatch (no pad)" \
+          "DISPLAY=$display script -qec '$src/scripts/which-sdl.sh padwatch' /dev/null" || true; } &&
         step package "$root" 'apt-get purge $(dpkg --get-selections | grep -vxFf ~/packages-before.txt | cut -f1)' \
           'apt-get purge -y $(dpkg --get-selections | grep -vxFf ~/packages-before.txt | cut -f1)' &&
         step package "$root" "apt-get clean" "apt-get clean" || true
@@ -165,9 +175,19 @@ run_case() {
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 commit=$(git rev-parse --short=12 HEAD 2>/dev/null || echo unknown)
 [ -z "$(git status --porcelain --untracked-files=no 2>/dev/null)" ] || commit="$commit with uncommitted changes"
+# The test cases one after another, so that two suites don't time each other out.
+previous=
 for release in "${releases[@]}"; do
   for name in "${cases[@]}"; do
-    run_case "$release" "$name" >"$work/$release.$name.case.log" 2>&1 &
+    if [ "$name" = test ]; then
+      (
+        [ -z "$previous" ] || while kill -0 "$previous" 2>/dev/null; do sleep 5; done
+        run_case "$release" "$name"
+      ) >"$work/$release.$name.case.log" 2>&1 &
+      previous=$!
+    else
+      run_case "$release" "$name" >"$work/$release.$name.case.log" 2>&1 &
+    fi
     echo $! >"$work/$release.$name.pid"
   done
 done
@@ -178,12 +198,13 @@ for release in "${releases[@]}"; do
   done
 done
 
+cores_note=${FRESH_ROOT_CPUS:+ (the test cases on cores $FRESH_ROOT_CPUS)}
 {
   echo "# Figures, measured in fresh roots"
   echo
   echo "Written by \`scripts/fresh-root.sh\` (see [install.md](install.md#fresh-roots)) from one run, started"
-  echo "$started at commit $commit, on a machine of $(nproc) cores${FRESH_ROOT_CPUS:+ (the test cases"
-  echo "on cores $FRESH_ROOT_CPUS)}, the cases ${cases[*]} of each release side by side. Do not edit"
+  echo "$started at commit $commit, on a machine of $(nproc) cores$cores_note: the cases"
+  echo "${cases[*]} of each release side by side, the test cases one after the other. Do not edit"
   echo "it by hand: run the script again. Times include the downloads from the Debian mirror; the"
   echo "root's growth includes apt's downloaded packages and lists. Package counts are those"
   echo "\`dpkg-query\` lists as installed."
