@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -52,7 +53,12 @@ bool Encode(const PngImage& image, const std::vector<png_bytep>& rows, const std
         return false;
     }
     png_set_write_fn(png, &out, AppendBytes, NoFlush);
+    // Every zlib setting fixed, not left to libpng's defaults, and no time or text chunk: the
+    // same pixels give the same file on every release.
     png_set_compression_level(png, 9);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+    png_set_compression_mem_level(png, 8);
+    png_set_compression_window_bits(png, 15);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_buffer_size(
         png, std::clamp<std::size_t>(rows.size() * RowBytes(image) + rows.size(), 8192, MAX_IDAT_BYTES));

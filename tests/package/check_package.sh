@@ -160,12 +160,12 @@ if [ -f "$host_dir/$deb" ]; then
 fi
 
 # autopkgtest in the untouched root, on the package built in the other one. A plain install
-# there would take the classic SDL 1.2 and the recommended notifier the launcher uses (simulated
+# there would take the classic SDL 1.2 and the recommended notifiers the launcher uses (simulated
 # only, so the root stays untouched).
 test_root=$work/test
 cp "$built/$deb" "$test_root/tmp/"
 in_root "$test_root" apt-get install -s "/tmp/$deb" >"$work/simulate.log" 2>&1
-for package in libsdl1.2debian libnotify-bin; do
+for package in libsdl1.2debian libnotify-bin x11-utils; do
     grep -q "^Inst $package " "$work/simulate.log" ||
         fail "apt would not install $package with padwatch: $(grep '^Inst' "$work/simulate.log")"
 done

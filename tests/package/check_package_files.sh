@@ -5,7 +5,8 @@
 # source package holding the tree without its build folders, the
 # debug symbols package holding the program's build ID, the package holding
 # exactly what `cmake --install` installed and only under /usr, and the desktop
-# entry, the AppStream metadata and the man page as their own validators see them.
+# entry, the AppStream metadata and the man page as their own validators see them,
+# and the guides the man page points to among the package's files.
 # Usage: check_package_files.sh <package.build's folder>
 # Exit status 77: a checker is missing.
 set -u
@@ -76,5 +77,14 @@ done
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/tree/usr/share/man/man1/padwatch.1.gz" >/dev/null 2>"$work/man" ||
     fail "man can't render the page"
 [ ! -s "$work/man" ] || fail "man warns: $(cat "$work/man")"
+# The guides its SEE ALSO names are in the package, in the folder it names.
+see_also=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$work/tree/usr/share/man/man1/padwatch.1.gz" 2>/dev/null |
+    sed -n '/^SEE ALSO/,/^[A-Z]/p')
+guides=$(printf '%s\n' "$see_also" | grep -oE '[a-z]+\.md\.gz' | sort -u)
+[ -n "$guides" ] || fail "the man page's SEE ALSO names no guide: $see_also"
+printf '%s\n' "$see_also" | grep -q '/usr/share/doc/padwatch/' || fail "the man page's SEE ALSO names no folder of guides"
+for guide in $guides; do
+    [ -s "$work/tree/usr/share/doc/padwatch/$guide" ] || fail "the man page points to $guide, which the package lacks"
+done
 
 verdict "package files ok: lintian and blhc clean, dbgsym $build_id"

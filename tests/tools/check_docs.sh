@@ -2,8 +2,12 @@
 # Holds the README and docs/ to the tree: every relative link leads to a file (and its #anchor to
 # a heading there), every path of the tree they name exists (what a build makes is named from
 # the build folder, such as build/..., and not checked), and every command they show can run: a script of the tree with only options the
-# script knows, `padwatch` with only options the launcher knows, a build target that CMake
-# defines, a CTest label the tests carry, or a command found on PATH.
+# script knows (and, in a code block, as many arguments as a "Usage:" line of its header takes),
+# `padwatch` with only options the launcher knows, a build target that CMake defines, a CTest
+# label the tests carry, or a command found on PATH. Fresh roots are made by
+# scripts/make-root.sh, never by a hand-written mmdebstrap recipe, which drifts from what the
+# tests need. Measured figures (package counts, test totals) live in docs/figures.md alone,
+# which scripts/fresh-root.sh writes from a run: a figure copied elsewhere goes stale.
 # Usage: check_docs.sh <source dir> <markdown file>...   (files relative to the source dir)
 set -u
 # Words are split below, never globbed: the docs write patterns such as *.pad.
@@ -39,6 +43,39 @@ check_path() {
     [ -e "$path" ] || fail "names $path, which does not exist"
 }
 
+# usage_takes SCRIPT COUNT OPTIONS: whether one "Usage:" line of the script's header (or a line
+# right after it naming the script again) takes COUNT arguments besides the options, which are
+# given as " --a --b ". <x> is one argument, [...] an optional one, "..." after either any more,
+# a literal option must be among the options shown; a script with no Usage line takes anything.
+usage_takes() {
+    awk -v name="${1##*/}" -v count="$2" -v shown="$3" '
+        NR > 40 { exit }
+        !/^#/ { if (on) exit; next }
+        /Usage:/ { on = 1; any = 1; sub(/.*Usage: */, "") }
+        !on { next }
+        {
+            line = $0; sub(/^# */, "", line); sub(/  +\(.*/, "", line)
+            at = index(line, name)
+            if (at == 0) { on = 0; next }
+            line = substr(line, at + length(name))
+            need = 0; most = 0; endless = 0; ok = 1; depth = 0
+            n = split(line, words, / +/)
+            for (i = 1; i <= n; i++) {
+                w = words[i]
+                if (w == "") continue
+                if (depth == 0 && w ~ /^\[/) { most++; if (w !~ /\]/) depth = 1; if (w ~ /\.\.\.$/) endless = 1; continue }
+                if (depth) { if (w ~ /\]/) depth = 0; if (w ~ /\.\.\.$/) endless = 1; continue }
+                if (w == "|") break
+                if (w ~ /^-/) { if (index(shown, " " w " ") == 0) ok = 0; continue }
+                if (w ~ /\.\.\.$/) endless = 1
+                need++; most++
+            }
+            if (ok && count >= need && (endless || count <= most)) { found = 1; exit }
+        }
+        END { exit !(found || !any) }
+    ' "$1"
+}
+
 # check_command WORDS...: one command of a shown line, after sudo, env and assignments.
 check_command() {
     local words=("$@") i=0 cmd
@@ -60,12 +97,23 @@ check_command() {
             check_path "$cmd"
             [ -f "$cmd" ] || return 0
             [ "$in_span" = yes ] || [ -x "$cmd" ] || fail "shows $cmd, which is not executable"
-            local arg
+            local arg count=0 options=" "
             for arg in "${args[@]}"; do
                 case $arg in
                     --*) grep -q -- "${arg%%=*}" "$cmd" || fail "shows $cmd $arg, an option $cmd does not know" ;;
                 esac
+                case $arg in
+                    -*) options="$options$arg " ;;
+                    '<'* | '>'* | '2>'*) break ;;   # redirections end the arguments
+                    *) count=$((count + 1)) ;;
+                esac
             done
+            [ "$in_span" = yes ] || usage_takes "$cmd" "$count" "$options" ||
+                fail "shows $cmd ${args[*]}, whose arguments no Usage line of $cmd takes"
+            return 0 ;;
+        mmdebstrap)
+            [ "$in_span" = yes ] ||
+                fail "shows a root made by hand with mmdebstrap: scripts/make-root.sh makes one with what the commands need"
             return 0 ;;
         padwatch)
             local arg
@@ -123,11 +171,11 @@ for doc in "$@"; do
     done < <(grep -o '](\([^)]*\))' "$doc" | sed 's/^](\(.*\))$/\1/')
 
     # Shown command lines: indented code blocks and fenced ones (split_code prints them, or with
-    # "text" the rest of the page).
+    # "text" the rest of the page); a block fenced as ```text shows output, no commands.
     split_code() {
         awk -v want="$1" '
-            /^```/ { fenced = !fenced; next }
-            fenced { if (want == "code") print; next }
+            /^```/ { if (!fenced) output = ($0 ~ /^```text/); fenced = !fenced; next }
+            fenced { if (want == "code" && !output) print; next }
             /^    / && (blank || code) { sub(/^ +/, ""); if (want == "code") print; code = 1; next }
             { code = 0; blank = ($0 ~ /^[ \t]*$/); if (want == "text") print }
         ' "$doc"
@@ -136,6 +184,13 @@ for doc in "$@"; do
     while IFS= read -r line; do
         check_line "$line"
     done < <(split_code code)
+
+    # Measured figures: in docs/figures.md alone.
+    if [ "$doc" != docs/figures.md ]; then
+        while IFS= read -r figure; do
+            fail "states a measured figure ($figure): such figures are in docs/figures.md, written by scripts/fresh-root.sh"
+        done < <(grep -v '^<!--' "$doc" | grep -oE '[0-9]+ (packages|passed|failed|skipped)\b|[0-9]+ (unit )?tests? skips?\b|[0-9]+ → [0-9]+|[0-9]+ \([0-9]+ added\)')
+    fi
 
     # Code spans, which may run over a line break: paths of the tree, and the commands among them;
     # those of the tree are held to the tree, others only in code blocks (a span may name a tool

@@ -2,7 +2,8 @@
 # Runs scripts/run.sh as a newcomer does, building into a scratch folder, and
 # checks what it ends with: the program's report, the line naming the SDL 1.2
 # library the run loaded, its exit status, and the script's one line pointing
-# to the demo after a run that found no pad. Given the folder of the unpacked
+# to the demo after a run that found no pad, or the one saying what is missing
+# after a start with no display. Given the folder of the unpacked
 # classic SDL 1.2, it runs on that library through LD_LIBRARY_PATH instead, and
 # the line must name it.
 # Usage: check_run_script.sh <source dir> <scratch build dir> [<classic SDL dir>]
@@ -13,6 +14,7 @@ source_dir=$1 build_dir=$2 classic=${3:-}
 make_scratch
 
 pointer="No pad at hand? scripts/demo.sh runs the monitor with two virtual pads."
+no_display="padwatch: no display: the monitor needs a desktop session (X11 or Wayland); without one, scripts/demo.sh in padwatch's source tree shows it with virtual pads"
 # The libraries the loader picks without the run, and their versions as Debian's packages of
 # them give them (the script reads them from the files): on the classic one, the file in its
 # folder and the version of the package it was unpacked from.
@@ -41,7 +43,7 @@ said="SDL 1.2 library of this run: $library (*"
 # case | status | standard error, lines joined by "/" | environment
 while IFS='|' read -r name want report case_vars; do
     # shellcheck disable=SC2086  # the variables are split on purpose
-    env -u DISPLAY -u WAYLAND_DISPLAY BUILD_DIR="$build_dir" SDL_AUDIODRIVER=dummy $vars $case_vars \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER BUILD_DIR="$build_dir" SDL_AUDIODRIVER=dummy $vars $case_vars \
         "$source_dir/scripts/run.sh" </dev/null >"$work/$name.out" 2>"$work/$name.err"
     status=$?
     [ "$status" -eq "$want" ] || fail "$name: exit status $status, expected $want"
@@ -54,6 +56,7 @@ $(cat "$work/$name.err")" ;;
 done <<CASES
 no_pad|2|No joysticks available./$said/$pointer|SDL_VIDEODRIVER=dummy
 no_sdl|255|Can't init SDL!/$said|SDL_VIDEODRIVER=no-such-driver
+no_display|255|*Can't init SDL!/$no_display/$said|
 CASES
 
 verdict "run script ok"

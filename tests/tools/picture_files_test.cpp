@@ -174,7 +174,7 @@ TEST(Bullseye, IsAKeyedTargetWithItsDotInTheMiddle)
 }
 
 // A changed generator with stale committed pictures fails here: rerun the "pictures" target.
-// Pixels are compared, not bytes, so another zlib may pack them differently.
+// The bytes too: rebuilding the pictures on either release must leave the tree clean.
 TEST(PictureFiles, GeneratorReproducesTheCommittedFiles)
 {
     ScratchDir folder;
@@ -189,6 +189,11 @@ TEST(PictureFiles, GeneratorReproducesTheCommittedFiles)
         EXPECT_FALSE(fresh.pixels.empty());
         const PictureDiff diff = ComparePictures(committed, fresh);
         EXPECT_EQ(diff.count, 0) << "data/" << name << " is stale: " << DescribeDiff(committed, fresh, diff);
+        const std::string freshBytes = ReadFile(path);
+        EXPECT_FALSE(freshBytes.empty());
+        EXPECT_TRUE(freshBytes == ReadFile(DataPath(name)))
+            << "data/" << name << ": the generator wrote other bytes (" << freshBytes.size() << " against "
+            << ReadFile(DataPath(name)).size() << ")";
     }
 }
 
