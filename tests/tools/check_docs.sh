@@ -88,7 +88,7 @@ check_command() {
             ctest:-L | ctest:-LE)
                 # (A label a test preset filters on is one some test carries: lint_presets holds them to it.)
                 [ -d "tests/$next" ] || grep -rqE "LABELS ([a-z_ ]* )?$next( |\)|$)" --include=CMakeLists.txt . ||
-                    grep -qE "\"label\": \"[^\"]*[(|^]$next[|)\$]" CMakePresets.json ||
+                    grep -qE "\"label\": \"[^\"]*[(|^]${next}[|)\$]" CMakePresets.json ||
                     fail "shows ctest ${args[$n]} $next, a label no test has" ;;
             ctest:--preset | cmake:--workflow)
                 [ "$next" != --preset ] || next=${args[$((n + 2))]:-}
