@@ -25,7 +25,7 @@ foreach(i RANGE ${last})
   endforeach()
 endforeach()
 
-# The labels of the test presets whose configure preset builds this tree (one level of inherits).
+# The labels of the test presets whose configure preset builds this tree (through their inherits).
 get_filename_component(tree ${CACHE} DIRECTORY)
 function(preset_member kind name member out)
   string(JSON n LENGTH "${presets}" ${kind})
