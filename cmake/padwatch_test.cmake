@@ -1,6 +1,7 @@
 # padwatch_add_test(<target> SOURCES <file>... [LIBS <library>...] [DEFINITIONS <definition>...]
 #                   [PREFIX <test prefix>] [LABELS <label>] [TIMEOUT <seconds>]
-#                   [DISCOVERY_TIMEOUT <seconds>] [PRE_TEST] [ENVIRONMENT <VAR=value>] [CLASSIC])
+#                   [DISCOVERY_TIMEOUT <seconds>] [PRE_TEST] [ENVIRONMENT <VAR=value>] [CLASSIC]
+#                   [SLOW <regex>])
 #
 # A GoogleTest executable with the project's warnings and sanitizer switch, and its tests in CTest
 # (gtest_discover_tests): named <prefix><suite>.<case>, with the label (beside the folder's),
@@ -8,7 +9,8 @@
 # after the build, for a suite whose cases come from files. CLASSIC runs them all once more on
 # classic SDL 1.2 as classic.<suite>.<case> (no prefix), labelled classic instead, with the same
 # timeout and variable (tests/CMakeLists.txt unpacks the library). One label and one variable only:
-# gtest_discover_tests would split a list into separate properties.
+# gtest_discover_tests would split a list into separate properties. SLOW labels the cases whose
+# <suite>.<case> matches the regex slow as well, in both runs (the everyday run leaves them out).
 
 # Included by the top-level CMakeLists.txt, so tests/ and bench/ alike see GoogleTest, the
 # function and where the classic library is unpacked (its lib/ is what LD_LIBRARY_PATH names).
@@ -18,7 +20,7 @@ set(PADWATCH_CLASSIC_SDL_DIR ${CMAKE_BINARY_DIR}/sdl12-classic)
 set(PADWATCH_CLASSIC_LIB_DIR ${PADWATCH_CLASSIC_SDL_DIR}/lib)
 
 function(padwatch_add_test target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "CLASSIC;PRE_TEST" "PREFIX;TIMEOUT;DISCOVERY_TIMEOUT;LABELS;ENVIRONMENT"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "CLASSIC;PRE_TEST" "PREFIX;TIMEOUT;DISCOVERY_TIMEOUT;LABELS;ENVIRONMENT;SLOW"
     "SOURCES;LIBS;DEFINITIONS")
   if(arg_UNPARSED_ARGUMENTS OR NOT arg_SOURCES)
     message(FATAL_ERROR "padwatch_add_test(${target}): no SOURCES, or unknown arguments ${arg_UNPARSED_ARGUMENTS}")
@@ -30,6 +32,11 @@ function(padwatch_add_test target)
     target_compile_definitions(${target} PRIVATE ${arg_DEFINITIONS})
   endif()
 
+  # No TEST_PREFIX at all rather than an empty one: CMake 3.31 warns of an empty value (CMP0174).
+  set(prefix)
+  if(arg_PREFIX)
+    set(prefix TEST_PREFIX ${arg_PREFIX})
+  endif()
   set(discovery)
   if(arg_DISCOVERY_TIMEOUT)
     list(APPEND discovery DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT})
@@ -51,7 +58,7 @@ function(padwatch_add_test target)
   if(properties)
     set(properties PROPERTIES ${properties})
   endif()
-  gtest_discover_tests(${target} TEST_PREFIX "${arg_PREFIX}" ${discovery} ${properties})
+  gtest_discover_tests(${target} ${prefix} ${discovery} ${properties})
 
   if(arg_CLASSIC)
     set(variable)
@@ -64,4 +71,31 @@ function(padwatch_add_test target)
       PROPERTIES LABELS classic ${timeout} FIXTURES_REQUIRED classic_sdl
       ENVIRONMENT "LD_LIBRARY_PATH=${PADWATCH_CLASSIC_LIB_DIR}" ${variable})
   endif()
+
+  if(arg_SLOW)
+    padwatch_label_slow(${target} "${arg_PREFIX}" "${arg_SLOW}" "${arg_LABELS}" ${arg_CLASSIC})
+  endif()
+endfunction()
+
+# The second label goes on once CTest has read the discovered cases: a file it includes after
+# them, matching the lists gtest_discover_tests leaves (<target>_TESTS, <target>_classic_tests).
+function(padwatch_label_slow target prefix regex labels classic)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_slow.cmake")
+  file(WRITE "${script}" "")
+  list(APPEND labels slow)
+  padwatch_slow_block("${script}" ${target}_TESTS "${prefix}" "${regex}" "${labels}")
+  if(classic)
+    padwatch_slow_block("${script}" ${target}_classic_tests classic. "${regex}" "classic;slow")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
+function(padwatch_slow_block script list prefix regex labels)
+  string(REPLACE "." "\\." prefix "${prefix}")
+  file(APPEND "${script}"
+    "foreach(test IN LISTS ${list})\n"
+    "  if(test MATCHES [==[^${prefix}(${regex})]==])\n"
+    "    set_tests_properties(\${test} PROPERTIES LABELS [==[${labels}]==])\n"
+    "  endif()\n"
+    "endforeach()\n")
 endfunction()

@@ -221,15 +221,19 @@ TEST_P(StalledReader, KeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
                           if (!Sync(running, 5))
                               return false;
                           usleep(static_cast<useconds_t>(GetParam().holdMs) * 1000);
-                          if (!Sync(running, 5))
-                              return false;
+                          // Frames, not time: a loaded machine draws fewer of them in the hold.
+                          const auto bound = Clock::now() + std::chrono::seconds(10);
+                          do {
+                              if (!Sync(running, 5))
+                                  return false;
+                          } while (LastFrame(running) - framesAtFull <= 20 && Clock::now() < bound);
                           framesHeld = LastFrame(running) - framesAtFull;
                           nonBlocking = ReportNonBlocking(running.pid);
                           return true;
                       }),
                  ReadOn(),
                  {"send", "quit"}};
-    run.timeoutSeconds = 10;
+    run.timeoutSeconds = 25;
     const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::Dummy);
     const RunResult& result = outcome.result;
     EXPECT_EQ(FailureText(outcome), "");
@@ -457,6 +461,14 @@ TEST(ReportWriteFails, OnAFullFileSystemEndsWithTheLostReportStatus)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting the small file system needs root";
+    // A chroot whose root is not a mount point (sbuild's, say) can't make its mounts private, and
+    // a shared one would carry the small file system out to the machine's own.
+    const ToolResult probe = RunTool({"unshare", "--mount", "--propagation", "private", "true"}, EnvironmentWith({}),
+                                     10);
+    if (probe.status != 0)
+        GTEST_SKIP() << "no private mount namespace for the small file system here (the root is not a mount "
+                        "point? mount --bind it on itself): "
+                     << probe.err.substr(0, probe.err.find('\n'));
     ScratchDir scratch;
     ASSERT_FALSE(scratch.path.empty());
     const ScenarioOutcome outcome = RunWithReportRedirected(

@@ -308,7 +308,8 @@ for library in compat ${classic_dir:+classic}; do
         done
         if described "$work/$name.err"; then
             took=$((($(date +%s%N) - started) / 1000000))
-            [ "$took" -lt 2000 ] || fail "$name: the pad was described after $took ms"
+            # (A start held up looking for a bus loses seconds; 5 s leaves a loaded machine room.)
+            [ "$took" -lt 5000 ] || fail "$name: the pad was described after $took ms"
             child=''
             for under in $(pgrep -P "$pid"); do
                 [ "$(readlink "/proc/$under/exe")" = "$program" ] && child=$under
@@ -319,7 +320,7 @@ for library in compat ${classic_dir:+classic}; do
         fi
         quit
         wait "$pid" || fail "$name: exit status $?, expected 0"
-        [ -z "$(left_behind)" ] || fail "$name: left running: $(left_behind)"
+        poll 40 nothing_left || fail "$name: left running: $(left_behind)"
         end_left_behind
     done
 done

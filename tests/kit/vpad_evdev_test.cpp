@@ -250,7 +250,7 @@ TEST_F(EvdevPad, ClosedDescriptorsAreForgotten)
     }
     // umockdev reports a closed client on its own thread, a moment later; the earlier tests'
     // clients may go meanwhile, so the count may end below where it began, never above.
-    for (int wait = 0; wait < 200 && EvdevClientCount() > before; ++wait)
+    for (int wait = 0; wait < 1000 && EvdevClientCount() > before; ++wait)
         usleep(5000);
     EXPECT_LE(EvdevClientCount(), before);
 }

@@ -134,8 +134,14 @@ check_command() {
                 grep -rqE "add_(executable|library|custom_target)\($next( |$)" --include=CMakeLists.txt . ||
                     fail "shows cmake --target $next, which no CMakeLists.txt defines" ;;
             ctest:-L | ctest:-LE)
+                # (A label a test preset filters on is one some test carries: lint_presets holds them to it.)
                 [ -d "tests/$next" ] || grep -rqE "LABELS ([a-z_ ]* )?$next( |\)|$)" --include=CMakeLists.txt . ||
+                    grep -qE "\"label\": \"[^\"]*[(|^]${next}[|)\$]" CMakePresets.json ||
                     fail "shows ctest ${args[$n]} $next, a label no test has" ;;
+            ctest:--preset | cmake:--workflow)
+                [ "$next" != --preset ] || next=${args[$((n + 2))]:-}
+                grep -qE "^ *\{?\"name\": \"$next\"" CMakePresets.json ||
+                    fail "shows $cmd ${args[$n]} $next, a preset CMakePresets.json does not have" ;;
         esac
     done
 }

@@ -150,8 +150,15 @@ bool ProgramWindow(Play& play)
 bool GiveFocus(Play& play, const std::string& window)
 {
     const ToolResult focused = RunXTool(play.server.display, {"xdotool", "windowfocus", "--sync", window});
+    if (focused.status != 0)
+        return Fail(play, "xdotool windowfocus: " + focused.err);
     std::this_thread::sleep_for(std::chrono::milliseconds(FOCUS_SETTLE_MS));
-    return focused.status == 0 || Fail(play, "xdotool windowfocus: " + focused.err);
+    // Two whole frames after the change, so the loop has read the focus event however slow the
+    // machine is: a pad event played before that would meet the old focus.
+    for (int frame = 0; frame < 2; ++frame)
+        if (!Sync(play.running, LINE_TIMEOUT_S))
+            return Fail(play, "the program drew no frame after the focus moved");
+    return true;
 }
 
 bool ExpectedFor(Play& play, const std::string& marks, RgbaPicture& expected)
