@@ -312,7 +312,11 @@ bool WriteWornProfile(const std::string& folder, const std::string& base, int fl
         if (line.rfind("A: 00 ", 0) == 0 || line.rfind("A: 01 ", 0) == 0) {
             std::istringstream words(line.substr(3));
             std::string code;
-            long minimum = 0, maximum = 0, fuzz = 0, oldFlat = 0, resolution = 0;
+            long minimum = 0;
+            long maximum = 0;
+            long fuzz = 0;
+            long oldFlat = 0;
+            long resolution = 0;
             words >> code >> minimum >> maximum >> fuzz >> oldFlat >> resolution;
             line = "A: " + code + " " + std::to_string(minimum) + " " + std::to_string(maximum) + " " +
                    std::to_string(fuzz) + " " + std::to_string(flat) + " " + std::to_string(resolution);
