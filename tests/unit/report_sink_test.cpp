@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -130,10 +131,9 @@ bool ReadNow(const Ends& ends, std::string& got)
         std::string part(buffer, static_cast<std::size_t>(n));
         if (ends.messages && part.back() != '\n')
             return false;
-        if (ends.cooked) {
-            for (std::size_t at; (at = part.find("\r\n")) != std::string::npos;)
-                part.erase(at, 1);
-        }
+        // The lines hold no '\r': each is the terminal's, before a '\n' (maybe in the next read).
+        if (ends.cooked)
+            part.erase(std::remove(part.begin(), part.end(), '\r'), part.end());
         got += part;
     }
 }
