@@ -1,5 +1,7 @@
 #include "report_sink.h"
 
+#include "bounded_write.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,7 +10,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,53 +23,16 @@ namespace {
 constexpr std::size_t TERMINAL_CHUNK = 256;
 constexpr std::size_t ANY_SIZE = SIZE_MAX;
 
-// Ends a bounded write; see BOUNDED_WRITE_NS.
-constexpr int BOUND_SIGNAL = SIGALRM;
-
 // The exit drain waits in slices, and counts a slice as idle for no longer than the slice itself,
 // so a stop (SIGSTOP, a suspended laptop) during the drain does not use up the budget.
 constexpr int EXIT_WAIT_SLICE_MS = 50;
 
-timer_t boundTimer;
-bool boundTimerMade = false;
-volatile sig_atomic_t boundExpired = 0;
-
-void OnBoundExpired(int /*signal*/)
+ssize_t WriteBounded(ReportSink& sink, const char* bytes, std::size_t length)
 {
-    boundExpired = 1;
-}
-
-// A timer that signals this thread alone, so the write it ends is the report's own; without
-// SA_RESTART the write comes back, with what it took or EINTR. One for every sink.
-bool StartBoundTimer()
-{
-    if (boundTimerMade)
-        return true;
-    struct sigaction action = {};
-    action.sa_handler = OnBoundExpired;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(BOUND_SIGNAL, &action, nullptr) != 0)
-        return false;
-    sigevent event = {};
-    event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = BOUND_SIGNAL;
-    event._sigev_un._tid = gettid();  // sigev_notify_thread_id, unnamed in older glibc
-    boundTimerMade = timer_create(CLOCK_MONOTONIC, &event, &boundTimer) == 0;
-    return boundTimerMade;
-}
-
-ssize_t BoundedWrite(ReportSink& sink, const char* bytes, std::size_t length)
-{
-    boundExpired = 0;
-    itimerspec arm = {{0, 0}, {0, BOUNDED_WRITE_NS}};
-    timer_settime(boundTimer, 0, &arm, nullptr);
-    const ssize_t written = write(sink.fd, bytes, length);
-    const int error = errno;
-    const itimerspec disarm = {};
-    timer_settime(boundTimer, 0, &disarm, nullptr);
-    if (boundExpired != 0)
+    bool expired = false;
+    const ssize_t written = BoundedWrite(sink.fd, bytes, length, expired);
+    if (expired)
         sink.stalled = true;
-    errno = error;
     return written;
 }
 
@@ -113,13 +77,13 @@ void LearnSink(ReportSink& sink, SinkDescription description)
             // stays blocking for the others that hold it.
             sink.fd = sink.given;
             sink.chunk = S_ISFIFO(type) ? PIPE_BUF : TERMINAL_CHUNK;
-            sink.bounded = StartBoundTimer();
+            sink.bounded = StartBoundedWrites();
         }
     } else if (S_ISCHR(type)) {
         // Some other device: written in what poll promises, as a terminal would be.
         sink.kind = SinkKind::Stream;
         sink.chunk = TERMINAL_CHUNK;
-        sink.bounded = StartBoundTimer();
+        sink.bounded = StartBoundedWrites();
     } else {
         // Regular files and block devices never keep a writer waiting for a reader.
         sink.kind = SinkKind::Plain;
@@ -174,7 +138,7 @@ std::size_t WriteNow(ReportSink& sink, const char* bytes, std::size_t length, in
             return 0;
         if (sink.kind != SinkKind::Plain && WaitWritable(sink, timeoutMs) == 0)
             return 0;
-        written = sink.bounded ? BoundedWrite(sink, bytes, length) : write(sink.fd, bytes, length);
+        written = sink.bounded ? WriteBounded(sink, bytes, length) : write(sink.fd, bytes, length);
     }
     if (written >= 0)
         return static_cast<std::size_t>(written);

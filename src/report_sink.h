@@ -18,11 +18,6 @@ constexpr std::size_t REPORT_BUFFER_BYTES = std::size_t(1) << 20;
 // much in one write.
 constexpr std::size_t REPORT_LINE_MAX = 4096;
 
-// How long one write may block on a shared description of a stream, where poll promised more room
-// than it has; a timer signal (SIGALRM, this thread's) then ends the write, and what it did not take
-// waits.
-constexpr long BOUNDED_WRITE_NS = 2000000;
-
 // Plain: a file, never keeps a writer waiting. Stream: a pipe or terminal. Socket: a stream
 // socket. Message: a datagram or seqpacket socket, which takes whole messages or none.
 enum class SinkKind { Unknown, Plain, Stream, Socket, Message };
