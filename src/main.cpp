@@ -119,6 +119,6 @@ int main(int argc, char* argv[])
     SetSdlDefaults();
     const int status = RunMonitor();
     // Before the status is settled, so lines lost at the end count.
-    FinishReport(REPORT_EXIT_DRAIN_MS);
+    FinishReport();
     return status == 0 && ReportLost() ? EXIT_REPORT_LOST : status;
 }

@@ -1,6 +1,7 @@
 #include "stick_select.h"
 
 #include "report.h"
+#include "report_text.h"
 
 namespace {
 
