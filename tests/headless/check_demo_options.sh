@@ -151,10 +151,16 @@ if [ "$(library_of probe)" = classic ]; then
     check_no_joystick motion '"Sony PLAYSTATION(R)3 Controller Motion Sensors" lacks any of BTN_TRIGGER, BTN_A (BTN_SOUTH) and BTN_1.' \
         --pad "$motion"
 else
-    # udev takes the Wiimote's BTN_A, BTN_B and BTN_MODE for a joystick's; SDL2's own scan wants X and Y.
+    # udev takes the Wiimote's BTN_A, BTN_B and BTN_MODE for a joystick's; SDL2 2.26's own scan
+    # wants X and Y, where 2.32's (and sdl2-compat's) takes the buttons as udev does.
     [ "$(status_of probe)" -eq 0 ] || fail "--pad wiimote on SDL2's udev way: status $(status_of probe)"
     export SDL_JOYSTICK_DISABLE_UDEV=1
-    check_no_joystick wiimote-scan '"Nintendo Wii Remote" lacks ABS_X and ABS_Y.' --pad "$user/wiimote-evtest.txt"
+    demo probe-scan --pad "$user/wiimote-evtest.txt"
+    if grep -q '^SDL 1.2 library of this run: sdl12-compat [0-9.]*, on SDL2 2\.2[0-9]\.' "$work/probe-scan.err"; then
+        check_no_joystick wiimote-scan '"Nintendo Wii Remote" lacks ABS_X and ABS_Y.' --pad "$user/wiimote-evtest.txt"
+    else
+        [ "$(status_of probe-scan)" -eq 0 ] || fail "--pad wiimote on SDL2's own scan: status $(status_of probe-scan)"
+    fi
     unset SDL_JOYSTICK_DISABLE_UDEV
     check_no_joystick motion 'udev takes "Sony PLAYSTATION(R)3 Controller Motion Sensors" for a motion sensor (ID_INPUT_ACCELEROMETER: INPUT_PROP_ACCELEROMETER).' \
         --pad "$motion"

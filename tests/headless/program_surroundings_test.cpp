@@ -1,6 +1,8 @@
 // The real program when what surrounds it misbehaves: a report reader that stalls or goes away.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -192,12 +194,31 @@ void PrintTo(const ChannelCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// Whether OTHER_USER's uid may run the build's program with its preload: not where a folder on
+// the way is closed to others, as root's home is when the tree lies in it.
+bool OtherUserReachesTheBuild()
+{
+    const std::string program = PadwatchExecutable();
+    const std::string preload = PreloadLibrary();
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool reaches = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
+                             access(program.c_str(), X_OK) == 0 && access(preload.c_str(), R_OK) == 0;
+        _exit(reaches ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class StalledReader : public testing::TestWithParam<ChannelCase> {};
 
 TEST_P(StalledReader, KeepsTheLoopRunningAndLosesNothingOnceReadingResumes)
 {
     if (GetParam().needsRoot && geteuid() != 0)
         GTEST_SKIP() << "running as another user needs root";
+    if (GetParam().wrapper != nullptr && !OtherUserReachesTheBuild())
+        GTEST_SKIP() << "uid 65534 can't reach the program or its preload (a folder on the way, such as "
+                        "root's home, is closed to others)";
     ScratchDir scratch;
     ASSERT_FALSE(scratch.path.empty());
     Scenario run = FloodRun(std::string("stalled-") + GetParam().name);

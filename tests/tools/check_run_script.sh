@@ -39,7 +39,9 @@ else
 fi
 said="SDL 1.2 library of this run: $library (*"
 
-# (No pad here means none on the machine: the program finds none with no preload.)
+# (No pad here means none on the machine: the program finds none with no preload. With no display,
+# classic SDL 1.2 tries libcaca in the terminal, whose slang ends the process where TERM names no
+# terminal: the case has a terminal's TERM, as a user at one does.)
 # case | status | standard error, lines joined by "/" | environment
 while IFS='|' read -r name want report case_vars; do
     # shellcheck disable=SC2086  # the variables are split on purpose
@@ -56,7 +58,7 @@ $(cat "$work/$name.err")" ;;
 done <<CASES
 no_pad|2|No joysticks available./$said/$pointer|SDL_VIDEODRIVER=dummy
 no_sdl|255|Can't init SDL!/$said|SDL_VIDEODRIVER=no-such-driver
-no_display|255|*Can't init SDL!/$no_display/$said|
+no_display|255|*Can't init SDL!/$no_display/$said|TERM=xterm
 CASES
 
 verdict "run script ok"
