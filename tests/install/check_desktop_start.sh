@@ -193,14 +193,6 @@ told() {
     status=$?
     [ "$status" -eq 1 ] || fail "told \"$line\": exit status $status, expected 1"
 }
-# The processes still running with PADWATCH_CHECK_RUN of this check, as "pid command" lines.
-left_behind() {
-    grep -lzxF "PADWATCH_CHECK_RUN=$work" /proc/[0-9]*/environ 2>/dev/null | while read -r file; do
-        dir=${file%/environ}
-        echo "${dir#/proc/} $({ tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null)"
-    done
-}
-nothing_left() { [ -z "$(left_behind)" ]; }
 # Ends what left_behind lists (this check started it all).
 end_left_behind() {
     left_behind | while read -r left _; do kill -KILL "$left" 2>/dev/null; done

@@ -41,14 +41,6 @@ chmod +x "$work/launcher"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/xmessage"
 chmod +x "$work/bin/xmessage"
 
-# The processes still running with this check's PADWATCH_CHECK_RUN, as "pid command" lines.
-left_behind() {
-    grep -lzxF "PADWATCH_CHECK_RUN=$work" /proc/[0-9]*/environ 2>/dev/null | while read -r file; do
-        dir=${file%/environ}
-        echo "${dir#/proc/} $({ tr '\0' ' ' <"$dir/cmdline"; } 2>/dev/null)"
-    done
-}
-nothing_left() { [ -z "$(left_behind)" ]; }
 
 # desktop [VAR=value...] -- <command words>: runs them as the desktop would start the launcher.
 desktop() {

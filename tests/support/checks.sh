@@ -14,6 +14,16 @@ make_scratch() {
 }
 remove_scratch() { rm -rf "$work"; }
 
+# left_behind: the processes still running with PADWATCH_CHECK_RUN=$work in their environment (a
+# check marks what it starts so), as "pid command" lines; nothing_left: there are none.
+left_behind() {
+    grep -lzxF "PADWATCH_CHECK_RUN=$work" /proc/[0-9]*/environ 2>/dev/null | while read -r _file; do
+        _dir=${_file%/environ}
+        echo "${_dir#/proc/} $({ tr '\0' ' ' <"$_dir/cmdline"; } 2>/dev/null)"
+    done
+}
+nothing_left() { [ -z "$(left_behind)" ]; }
+
 # play_once <pattern> <file>: writes the looping pad pattern as one pass that quits at its period.
 play_once() {
     _period=$(awk '$1 == "loop" { print $2 }' "$1")
