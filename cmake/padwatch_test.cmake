@@ -1,12 +1,13 @@
 # padwatch_add_test(<target> SOURCES <file>... [LIBS <library>...] [DEFINITIONS <definition>...]
 #                   [PREFIX <test prefix>] [LABELS <label>] [TIMEOUT <seconds>]
-#                   [DISCOVERY_TIMEOUT <seconds>] [PRE_TEST] [ENVIRONMENT <VAR=value>] [CLASSIC]
-#                   [SLOW <regex>])
+#                   [DISCOVERY_TIMEOUT <seconds>] [DATA <folder>...] [ENVIRONMENT <VAR=value>]
+#                   [CLASSIC] [SLOW <regex>])
 #
 # A GoogleTest executable with the project's warnings and sanitizer switch, and its tests in CTest
 # (gtest_discover_tests): named <prefix><suite>.<case>, with the label (beside the folder's),
-# timeout and environment variable given. PRE_TEST lists the tests when CTest runs rather than
-# after the build, for a suite whose cases come from files. CLASSIC runs them all once more on
+# timeout and environment variable given. DATA names the folders a suite reads its cases from when it
+# lists them: its tests are then listed when CTest runs (ctest -N too), anew whenever a file there
+# was added, removed or edited since the last listing, with no build between. CLASSIC runs them all once more on
 # classic SDL 1.2 as classic.<suite>.<case> (no prefix), labelled classic instead, with the same
 # timeout and variable (tests/CMakeLists.txt unpacks the library). One label and one variable only:
 # gtest_discover_tests would split a list into separate properties. SLOW labels the cases whose
@@ -20,8 +21,8 @@ set(PADWATCH_CLASSIC_SDL_DIR ${CMAKE_BINARY_DIR}/sdl12-classic)
 set(PADWATCH_CLASSIC_LIB_DIR ${PADWATCH_CLASSIC_SDL_DIR}/lib)
 
 function(padwatch_add_test target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "CLASSIC;PRE_TEST" "PREFIX;TIMEOUT;DISCOVERY_TIMEOUT;LABELS;ENVIRONMENT;SLOW"
-    "SOURCES;LIBS;DEFINITIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "CLASSIC" "PREFIX;TIMEOUT;DISCOVERY_TIMEOUT;LABELS;ENVIRONMENT;SLOW"
+    "SOURCES;LIBS;DEFINITIONS;DATA")
   if(arg_UNPARSED_ARGUMENTS OR NOT arg_SOURCES)
     message(FATAL_ERROR "padwatch_add_test(${target}): no SOURCES, or unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -41,8 +42,9 @@ function(padwatch_add_test target)
   if(arg_DISCOVERY_TIMEOUT)
     list(APPEND discovery DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT})
   endif()
-  if(arg_PRE_TEST)
+  if(arg_DATA)
     list(APPEND discovery DISCOVERY_MODE PRE_TEST)
+    padwatch_list_anew(${target} "${arg_DATA}")
   endif()
   set(timeout)
   if(arg_TIMEOUT)
@@ -75,6 +77,28 @@ function(padwatch_add_test target)
   if(arg_SLOW)
     padwatch_label_slow(${target} "${arg_PREFIX}" "${arg_SLOW}" "${arg_LABELS}" ${arg_CLASSIC})
   endif()
+endfunction()
+
+# GoogleTest's PRE_TEST listing is redone only when the executable is newer than the list it keeps:
+# a file CTest includes ahead of that one drops the kept lists (<target>[<n>]_tests.cmake) when a
+# file of the folders, or a folder itself (a file added or removed), is newer.
+function(padwatch_list_anew target folders)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_data.cmake")
+  file(WRITE "${script}"
+    "file(GLOB lists \"${CMAKE_CURRENT_BINARY_DIR}/${target}*_tests.cmake\")\n"
+    "list(FILTER lists INCLUDE REGEX [==[/${target}\\[[0-9]+\\]_tests\\.cmake$]==])\n"
+    "set(folders [==[${folders}]==])\n"
+    "foreach(folder IN LISTS folders)\n"
+    "  file(GLOB data LIST_DIRECTORIES true \"\${folder}/*\")\n"
+    "  foreach(list IN LISTS lists)\n"
+    "    foreach(file IN ITEMS \"\${folder}\" \${data})\n"
+    "      if(EXISTS \"\${list}\" AND NOT \"\${list}\" IS_NEWER_THAN \"\${file}\")\n"
+    "        file(REMOVE \"\${list}\")\n"
+    "      endif()\n"
+    "    endforeach()\n"
+    "  endforeach()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # The second label goes on once CTest has read the discovered cases: a file it includes after
