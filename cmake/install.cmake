@@ -2,7 +2,6 @@
 # launcher, desktop entry and icon.
 include(GNUInstallDirs)
 
-set(PADWATCH_PICTURES dorvane.png arrowed.png bullseye.png)
 set(PADWATCH_LAUNCHER_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../launcher/padwatch.in)
 set(PADWATCH_DESKTOP_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../launcher/padwatch.desktop.in)
 get_filename_component(PADWATCH_LAUNCHER_TEMPLATE ${PADWATCH_LAUNCHER_TEMPLATE} ABSOLUTE)
@@ -28,8 +27,8 @@ endforeach()
 add_custom_command(
   OUTPUT ${padwatch_icon_files}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PADWATCH_ICON_DIR}
-  COMMAND padwatch_make_icon ${PADWATCH_DATA_DIR}/dorvane.png ${PADWATCH_ICON_DIR} ${PADWATCH_ICON_SIZES}
-  DEPENDS padwatch_make_icon ${PADWATCH_DATA_DIR}/dorvane.png
+  COMMAND padwatch_make_icon ${PADWATCH_DATA_DIR}/${PADWATCH_PAD_PICTURE} ${PADWATCH_ICON_DIR} ${PADWATCH_ICON_SIZES}
+  DEPENDS padwatch_make_icon ${PADWATCH_DATA_DIR}/${PADWATCH_PAD_PICTURE}
   COMMENT "Making the desktop icons from the pad picture"
   VERBATIM)
 add_custom_target(padwatch_icons ALL DEPENDS ${padwatch_icon_files})

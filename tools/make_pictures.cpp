@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "image_set.h"
 #include "pictures.h"
 
 namespace {
@@ -73,8 +74,8 @@ int main(int argc, char** argv)
     const Canvas pad = DrawPadPicture();
     const Canvas arrows = DrawArrowSheet();
     const Canvas bullseye = DrawBullseye();
-    bool ok = Write(argv[1], "dorvane.png", pad) && Write(argv[1], "arrowed.png", arrows) &&
-              Write(argv[1], "bullseye.png", bullseye);
+    bool ok = Write(argv[1], imageFiles[IMAGE_PAD], pad) && Write(argv[1], imageFiles[IMAGE_ARROWS], arrows) &&
+              Write(argv[1], imageFiles[IMAGE_BULLSEYE], bullseye);
     if (ok && preview) {
         const Canvas view = Composite(pad, arrows, bullseye);
         ok = Write(argv[3], "pad-3x.png", Enlarge(pad, PREVIEW_SCALE)) &&

@@ -17,7 +17,7 @@ const std::string ONE_PAD = std::string("pad 2 6 0 0 ") + PAD_NAME + "\n";
 
 struct BrokenCase {
     const char* name;
-    int picture;  // index into PICTURE_NAMES
+    int picture;  // index into imageFiles
     Breakage breakage;
 };
 
@@ -55,12 +55,12 @@ TEST_P(UnreadablePicture, EndsWithTheLineAndStatusOne)
     const BrokenCase& c = GetParam();
     ScratchDir scratch;
     const std::string broken = scratch.path + "/broken";
-    ASSERT_TRUE(Break(PICTURE_NAMES[c.picture], broken, c.breakage));
+    ASSERT_TRUE(Break(imageFiles[c.picture], broken, c.breakage));
 
     Scenario scenario;
     scenario.name = "unreadable-picture";
     scenario.padScript = {std::string("pad 2 6 0 0 ") + PAD_NAME, "at 1 quit"};
-    scenario.replaced = {{PICTURE_NAMES[c.picture], broken}};
+    scenario.replaced = {{imageFiles[c.picture], broken}};
     // libpng's own lines vary with the breakage; the end is checked below.
     scenario.checkEnd = false;
     const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
@@ -162,12 +162,12 @@ TEST_P(ReadablePictures, OfAnyKindAndSizeRunToTheEnd)
     ScratchDir scratch;
     Scenario run;
     run.name = "readable-pictures";
-    const Picture pictures[3] = {c.pad, c.arrows, c.bullseye};
-    for (int i = 0; i < 3; ++i) {
+    const Picture pictures[IMAGE_COUNT] = {c.pad, c.arrows, c.bullseye};
+    for (int i = 0; i < IMAGE_COUNT; ++i) {
         const Picture& p = pictures[i];
-        const std::string file = scratch.path + "/" + PICTURE_NAMES[i];
+        const std::string file = scratch.path + "/" + imageFiles[i];
         ASSERT_TRUE(WriteFile(file, EncodeKindPng(p.kind, p.width, p.height, i == 0 ? PAD_FILL : MARK_FILL)));
-        run.replaced.emplace_back(PICTURE_NAMES[i], file);
+        run.replaced.emplace_back(imageFiles[i], file);
     }
 
     // Every mark on at once, taken at frame 3, then all off again.

@@ -1,9 +1,13 @@
 #!/bin/sh
 # Checks what `cmake --install` put under a prefix, and that a staged install
 # (DESTDIR) still names the final prefix.
-# Usage: check_layout.sh <build dir> <pictures folder> <installed prefix> <cmake>
+# Usage: check_layout.sh <build dir> <pictures folder> <installed prefix> <cmake> <picture name>...
+# (the names CMake reads from the program's own table)
 set -u
 build=$1 pictures=$2 prefix=$3 cmake=$4
+shift 4
+[ $# -gt 0 ] || { echo "usage: $0 <build dir> <pictures folder> <installed prefix> <cmake> <picture name>..." >&2; exit 2; }
+picture_names=$*
 # shellcheck source=tests/support/checks.sh
 . "$(dirname "$0")/../support/checks.sh"
 
@@ -19,7 +23,7 @@ check_tree() {  # <root on disk> <prefix the files must name>
     done
     [ "$(head -c4 "$root/libexec/padwatch/padwatch" | od -An -c | tr -d ' ')" = "177ELF" ] ||
         fail "libexec/padwatch/padwatch is not the compiled program"
-    for picture in dorvane.png arrowed.png bullseye.png; do
+    for picture in $picture_names; do
         cmp -s "$pictures/$picture" "$root/share/padwatch/$picture" || fail "share/padwatch/$picture differs from $pictures"
     done
     for size in 48 64 128; do

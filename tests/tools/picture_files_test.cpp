@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image_set.h"
 #include "picture_read.h"
 #include "testkit_files.h"
 #include "testkit_process.h"
@@ -36,22 +37,21 @@ bool HasKeyHue(Rgb c)
     return c.r - c.g >= 40 && c.b - c.g >= 40;
 }
 
-const char* const pictureNames[] = {"dorvane.png", "arrowed.png", "bullseye.png"};
-
 TEST(PictureFiles, HaveTheirSizesAndNoAlphaChannel)
 {
     struct Expected {
-        const char* name;
+        ImageSlot slot;
         int width, height;
     };
-    const Expected expected[] = {{"dorvane.png", 293, 196}, {"arrowed.png", 48, 48}, {"bullseye.png", 24, 24}};
+    const Expected expected[] = {{IMAGE_PAD, 293, 196}, {IMAGE_ARROWS, 48, 48}, {IMAGE_BULLSEYE, 24, 24}};
     for (const Expected& e : expected) {
-        SCOPED_TRACE(e.name);
-        const RgbaPicture picture = LoadPicture(DataPath(e.name));
+        const char* name = imageFiles[e.slot];
+        SCOPED_TRACE(name);
+        const RgbaPicture picture = LoadPicture(DataPath(name));
         EXPECT_EQ(picture.width, e.width);
         EXPECT_EQ(picture.height, e.height);
         // IHDR colour type, right after the 8-byte signature, length, type, width, height and depth.
-        const std::string bytes = ReadFile(DataPath(e.name));
+        const std::string bytes = ReadFile(DataPath(name));
         ASSERT_GT(bytes.size(), 25U);
         EXPECT_EQ(bytes[25], 2) << "expected colour type 2 (RGB)";
     }
@@ -59,7 +59,8 @@ TEST(PictureFiles, HaveTheirSizesAndNoAlphaChannel)
 
 TEST(PictureFiles, KeyColourIsExactOrAbsent)
 {
-    for (const char* name : pictureNames) {
+    for (int slot = 0; slot < IMAGE_COUNT; ++slot) {
+        const char* name = imageFiles[slot];
         SCOPED_TRACE(name);
         const RgbaPicture picture = LoadPicture(DataPath(name));
         ASSERT_FALSE(picture.pixels.empty());
@@ -88,7 +89,7 @@ TEST(PadPicture, NoKeyColourInsideAnyMarkerBox)
         {"up", 70, 23},        {"right", 89, 40},     {"down", 69, 57},      {"left", 49, 41},    {"button 0", 223, 63},
         {"button 1", 242, 47}, {"button 2", 203, 47}, {"button 3", 222, 30}, {"button 4", 86, 7}, {"button 5", 208, 7},
     };
-    const RgbaPicture pad = LoadPicture(DataPath("dorvane.png"));
+    const RgbaPicture pad = LoadPicture(DataPath(imageFiles[IMAGE_PAD]));
     ASSERT_EQ(pad.width, 293);
     ASSERT_EQ(pad.height, 196);
     for (const Box& box : boxes) {
@@ -129,7 +130,7 @@ TEST(ArrowSheet, EachCellHoldsAKeyedArrowPointingItsWay)
     };
     const Expected cells[] = {
         {"up", 0, 0, 0, -1}, {"right", 24, 0, 1, 0}, {"down", 24, 24, 0, 1}, {"left", 0, 24, -1, 0}};
-    const RgbaPicture sheet = LoadPicture(DataPath("arrowed.png"));
+    const RgbaPicture sheet = LoadPicture(DataPath(imageFiles[IMAGE_ARROWS]));
     ASSERT_EQ(sheet.width, 48);
     ASSERT_EQ(sheet.height, 48);
     for (const Expected& e : cells) {
@@ -158,7 +159,7 @@ TEST(ArrowSheet, EachCellHoldsAKeyedArrowPointingItsWay)
 
 TEST(Bullseye, IsAKeyedTargetWithItsDotInTheMiddle)
 {
-    const RgbaPicture marker = LoadPicture(DataPath("bullseye.png"));
+    const RgbaPicture marker = LoadPicture(DataPath(imageFiles[IMAGE_BULLSEYE]));
     ASSERT_EQ(marker.width, 24);
     ASSERT_EQ(marker.height, 24);
     const Cell cell = InspectCell(marker, 0, 0);
@@ -181,7 +182,8 @@ TEST(PictureFiles, GeneratorReproducesTheCommittedFiles)
     ASSERT_FALSE(folder.path.empty());
     const ToolResult made = RunTool({MAKE_PICTURES, folder.path}, EnvironmentWith({}), 60);
     ASSERT_EQ(made.status, 0) << MAKE_PICTURES << ": " << made.err;
-    for (const char* name : pictureNames) {
+    for (int slot = 0; slot < IMAGE_COUNT; ++slot) {
+        const char* name = imageFiles[slot];
         SCOPED_TRACE(name);
         const std::string path = folder.path + "/" + name;
         const RgbaPicture fresh = LoadPicture(path);

@@ -1,5 +1,6 @@
 #include "expected_view.h"
 
+#include "image_set.h"
 #include "picture_read.h"
 
 namespace {
@@ -35,8 +36,9 @@ void RestoreBox(RgbaPicture& window, const RgbaPicture& pad, int spotX, int spot
 
 bool ReadViewPictures(const std::string& dir, ViewPictures& pictures)
 {
-    return ReadPicture(dir + "/dorvane.png", pictures.pad) && ReadPicture(dir + "/arrowed.png", pictures.arrows) &&
-           ReadPicture(dir + "/bullseye.png", pictures.bullseye);
+    return ReadPicture(dir + "/" + imageFiles[IMAGE_PAD], pictures.pad) &&
+           ReadPicture(dir + "/" + imageFiles[IMAGE_ARROWS], pictures.arrows) &&
+           ReadPicture(dir + "/" + imageFiles[IMAGE_BULLSEYE], pictures.bullseye);
 }
 
 void DrawFrame(RgbaPicture& window, const ViewPictures& pictures, const ViewFlags& flags)

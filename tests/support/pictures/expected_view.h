@@ -18,7 +18,7 @@ struct ViewPictures {
     RgbaPicture bullseye;
 };
 
-// dorvane.png, arrowed.png and bullseye.png from `dir`; false when one can't be read.
+// The program's three pictures (imageFiles) from `dir`; false when one can't be read.
 bool ReadViewPictures(const std::string& dir, ViewPictures& pictures);
 
 // One frame over what `window` held: the ten boxes restored from the pad picture, then the

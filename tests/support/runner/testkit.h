@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "expected_view.h"
+#include "image_set.h"
 #include "picture_read.h"
 #include "testkit_files.h"
 #include "testkit_process.h"
@@ -26,8 +27,7 @@ std::string PreloadLibrary();
 // LD_PRELOAD for a run with pads: umockdev's preload first (its wrappers must see every call the
 // kit's makes too), then the kit's.
 std::string PreloadList();
-std::string PictureDataDir();               // the source data/ folder
-extern const char* const PICTURE_NAMES[3];  // "dorvane.png", "arrowed.png", "bullseye.png"
+std::string PictureDataDir();  // the source data/ folder; its pictures' names: imageFiles (image_set.h)
 
 // ---- Which SDL 1.2 ----
 

@@ -24,8 +24,6 @@ extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace fs = std::filesystem;
 
-const char* const PICTURE_NAMES[3] = {"dorvane.png", "arrowed.png", "bullseye.png"};
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -207,7 +205,8 @@ std::string MakeWorkDir(const std::string& parent, const std::vector<std::string
     fs::create_directories(dir, error);
     if (error)
         return "";
-    for (const char* picture : PICTURE_NAMES) {
+    for (int slot = 0; slot < IMAGE_COUNT; ++slot) {
+        const char* picture = imageFiles[slot];
         bool omitted = false;
         for (const auto& gone : omit)
             omitted = omitted || gone == picture;
