@@ -43,24 +43,29 @@ start() {
 }
 
 window_shown() { DISPLAY="$display" xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; }
+x_answers() { DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1; }
 
 # run <case> <GL stack expected: yes/no> [VAR=value...]
 run() {
     name=$1 want=$2
     shift 2
-    start "$name" "$@"
-    if ! wait_for_line "$work/$name.err" "Number of Balls: 0" "$pid" 300; then
-        # Xvfb here now and then closes a new connection at once; SDL then finds no x11.
-        if grep -q "Can't init SDL!" "$work/$name.err"; then
-            echo "$name: X refused the program's connection once; trying again"
-            wait "$pid"
-            start "$name" "$@"
-            wait_for_line "$work/$name.err" "Number of Balls: 0" "$pid" 300 ||
-                fail "$name: the program never opened its pad: $(cat "$work/$name.err")"
-        else
+    tries=1
+    while :; do
+        # The server answers a client of its own first: on a loaded two-core machine it may still
+        # be busy with the last case's window.
+        poll 600 x_answers || fail "$name: the X server did not answer for 30 s"
+        start "$name" "$@"
+        wait_for_line "$work/$name.err" "Number of Balls: 0" "$pid" 600 && break
+        # Xvfb here now and then closes a new connection at once (more often on a loaded machine);
+        # SDL then finds no x11.
+        if ! grep -q "Can't init SDL!" "$work/$name.err" || [ "$tries" -ge 3 ]; then
             fail "$name: the program never opened its pad: $(cat "$work/$name.err")"
+            break
         fi
-    fi
+        echo "$name: X refused the program's connection (try $tries of 3); trying again"
+        wait "$pid"
+        tries=$((tries + 1))
+    done
     # The pad line comes before the window: the libraries are settled once the window is shown
     # (SDL loads GL while it makes the window). 30 s holds on a loaded two-core machine.
     poll 600 window_shown ||
