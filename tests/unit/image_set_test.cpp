@@ -14,7 +14,7 @@
 #include "png_writer.h"
 #include "runtime_quirks.h"
 #include "surface_fill.h"
-#include "surface_interpose.h"
+#include "sdl_fake.h"
 #include "testkit_files.h"
 
 namespace {

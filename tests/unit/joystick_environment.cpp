@@ -8,7 +8,7 @@
 
 #include <SDL.h>
 
-#include "joystick_interpose.h"
+#include "sdl_fake.h"
 #include "test_pads.h"
 #include "testkit.h"
 #include "vpad_evdev.h"

@@ -19,7 +19,7 @@
 #include "png_writer.h"
 #include "surface_fill.h"
 #include "testkit_files.h"
-#include "update_rects_interpose.h"
+#include "sdl_fake.h"
 
 #ifndef PADWATCH_DATA_DIR
 #error "PADWATCH_DATA_DIR must name the folder of the program's pictures"

@@ -7,7 +7,7 @@
 
 #include <SDL.h>
 
-#include "joystick_interpose.h"
+#include "sdl_fake.h"
 #include "pad_state.h"
 #include "stderr_capture.h"
 #include "stick_select.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 // Evdev pads plugged in before SDL 1.2's SDL_Init, which enumerates them once; pad i becomes
-// SDL 1.2 joystick i (balls are the interposer's, see joystick_interpose.h).
+// SDL 1.2 joystick i (balls are the fake SDL's, see sdl_fake.h).
 struct VirtualPad {
     const char* name;
     int axes;

@@ -1,15 +1,57 @@
-#include "surface_interpose.h"
+#include "sdl_fake.h"
 
 #include <unistd.h>
 
 #include <map>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include <SDL_image.h>
 
 #include "next_symbol.h"
 
+StickCalls stickCalls;
 SurfaceCalls surfaceCalls;
+std::vector<std::vector<SDL_Rect>> updateRectsCalls;
+
+// Joysticks.
+
+extern "C" SDL_Joystick* SDL_JoystickOpen(int index)
+{
+    static const auto next = NextSymbol<SDL_Joystick* (*)(int)>("SDL_JoystickOpen");
+    SDL_Joystick* opened = stickCalls.refused.count(index) != 0 ? nullptr : next(index);
+    stickCalls.log.push_back("open " + std::to_string(index) + (opened == nullptr ? " failed" : ""));
+    if (opened != nullptr)
+        stickCalls.open.insert(opened);
+    return opened;
+}
+
+extern "C" void SDL_JoystickClose(SDL_Joystick* joystick)
+{
+    static const auto next = NextSymbol<void (*)(SDL_Joystick*)>("SDL_JoystickClose");
+    stickCalls.log.push_back("close " + std::to_string(SDL_JoystickIndex(joystick)));
+    const auto found = stickCalls.open.find(joystick);
+    if (found != stickCalls.open.end())
+        stickCalls.open.erase(found);
+    next(joystick);
+}
+
+extern "C" int SDL_JoystickNumAxes(SDL_Joystick* joystick)
+{
+    static const auto next = NextSymbol<int (*)(SDL_Joystick*)>("SDL_JoystickNumAxes");
+    return stickCalls.deviceless.count(SDL_JoystickIndex(joystick)) != 0 ? -1 : next(joystick);
+}
+
+extern "C" int SDL_JoystickNumBalls(SDL_Joystick* joystick)
+{
+    static const auto next = NextSymbol<int (*)(SDL_Joystick*)>("SDL_JoystickNumBalls");
+    const int index = SDL_JoystickIndex(joystick);
+    const int extra = index >= 0 && index < static_cast<int>(stickCalls.balls.size()) ? stickCalls.balls[index] : 0;
+    return next(joystick) + extra;
+}
+
+// Surfaces.
 
 namespace {
 
@@ -94,6 +136,7 @@ extern "C" void SDL_FreeSurface(SDL_Surface* surface)
         surfaceCalls.freed.insert(surface);
     } else if (surfaceCalls.freed.count(surface) != 0) {
         ++surfaceCalls.doubleFrees;
+        ADD_FAILURE() << "surface " << surface << " freed twice";
         return;  // a second free would corrupt the heap and hide the report
     }
     next(surface);
@@ -106,4 +149,13 @@ extern "C" int SDL_SetColorKey(SDL_Surface* surface, Uint32 flags, Uint32 key)
     static const auto next = NextSymbol<int (*)(SDL_Surface*, Uint32, Uint32)>("SDL_SetColorKey");
     surfaceCalls.colorKeys.push_back({surface, flags, key});
     return next(surface, flags, key);
+}
+
+// Display updates.
+
+extern "C" void SDL_UpdateRects(SDL_Surface* screen, int count, SDL_Rect* rects)
+{
+    static const auto next = NextSymbol<void (*)(SDL_Surface*, int, SDL_Rect*)>("SDL_UpdateRects");
+    updateRectsCalls.emplace_back(rects, rects + (count > 0 ? count : 0));
+    next(screen, count, rects);
 }
