@@ -29,23 +29,25 @@ at 2 button 0 1 0
 at 2 axis 0 0 0
 loop 2
 PADS
-# The sanitizer's runtime first, so its interceptors sit in front of the preload's.
-preload="$(g++ -print-file-name=libtsan.so):$PWD/$build/tests/support/vpad_preload.so:$PWD/$build/press_thread.so"
+# The sanitizer's runtime first, so its interceptors sit in front of umockdev's and the kit's.
+# shellcheck source=scripts/pad-preload.sh
+. scripts/pad-preload.sh
+preload="$(g++ -print-file-name=libtsan.so):$(pad_preload "$PWD/$build/tests/support/vpad_preload.so"):$PWD/$build/press_thread.so"
 status=0
 for run in $(seq "$runs"); do
   report=$build/reports/run-$run
   # The program reads its pictures from its working folder; it ends on the presser's SIGTERM.
   (cd data && timeout 120 env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VPAD_SCRIPT="$PWD/../$build/reports/pad.vpad" \
-    TSAN_OPTIONS="log_path=$PWD/../$report.tsan second_deadlock_stack=1" LD_PRELOAD="$preload" \
+    TSAN_OPTIONS=second_deadlock_stack=1 LD_PRELOAD="$preload" \
     "../$build/padwatch" >/dev/null 2>"../$report.err") || true
   presses=$(grep -c 'Joy Button 0 down' "$report.err" || true)
   sent=$(sed -n 's/^press_thread: //p' "$report.err")
-  warnings=$(cat "$report".tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer' || true)
+  warnings=$(grep -c '^WARNING: ThreadSanitizer' "$report.err" || true)
   echo "tsan run $run: ${sent:-no presser line}; $presses presses reported; $warnings ThreadSanitizer reports"
   [ "$presses" -gt 0 ] && [ "$warnings" -eq 0 ] || status=1
 done
-for file in "$build"/reports/*.tsan.*; do
-  [ -e "$file" ] || continue
+for file in "$build"/reports/run-*.err; do
+  grep -q '^WARNING: ThreadSanitizer' "$file" || continue
   echo "== $file"
   cat "$file"
 done
