@@ -2,7 +2,8 @@
 // vpad_preload (load that first): the kit's trace (VPAD_TRACE) already times every frame pause,
 // display update and flip and lists every event polled; this adds to the same trace what only the
 // benchmark needs: the X image uploads and round trips, and button changes at random moments.
-// Works on sdl12-compat and on the classic SDL 1.2 library.
+// Works on sdl12-compat and on the classic SDL 1.2 library. scripts/tsan-preload.sh runs its changes
+// under ThreadSanitizer too, 1 to 4 ms apart.
 // The pad is vpad_preload's evdev pad 0 (a scenario must declare it): a change is written to the
 // device at once, from a thread of its own, and SDL's Linux driver reads it at its next pump, as
 // a real pad's.
@@ -23,7 +24,6 @@
 #include <string>
 #include <thread>
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,17 +48,11 @@ using TraceFlushFn = void (*)();
 using FramesFn = long (*)();
 using PadButtonNowFn = int (*)(int, int, int);
 
-template <typename Function>
-Function KitFunction(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-}
-
 // One trace line, formatted on the stack: no allocation in the measured run.
 void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Note(const char* format, ...)
 {
-    static const auto traceLine = KitFunction<TraceLineFn>("vpad_trace_line");
+    static const auto traceLine = LoadedSymbol<TraceLineFn>("vpad_trace_line");
     if (traceLine == nullptr)
         return;
     char line[LINE_BYTES];
@@ -92,9 +86,9 @@ void SleepNs(long long ns)
 
 void RunChanges()
 {
-    const auto frames = KitFunction<FramesFn>("vpad_frames");
-    const auto setButton = KitFunction<PadButtonNowFn>("vpad_pad_button_now");
-    const auto flush = KitFunction<TraceFlushFn>("vpad_trace_flush");
+    const auto frames = LoadedSymbol<FramesFn>("vpad_frames");
+    const auto setButton = LoadedSymbol<PadButtonNowFn>("vpad_pad_button_now");
+    const auto flush = LoadedSymbol<TraceFlushFn>("vpad_trace_flush");
     if (frames == nullptr || setButton == nullptr || flush == nullptr) {
         Fail("vpad_preload is not loaded before this library");
         kill(getpid(), SIGTERM);
