@@ -1,14 +1,12 @@
 // Each profile's pad through SDL's own Linux driver, on the SDL 1.2 this runs on: which control
 // lights which bullseye, which stick moves the arrows, what the d-pad does, what shows at rest.
 // The row observed must be the one docs/pads.md states for this runtime, and the pad's picture
-// there must label each marker with the control that lit it.
-#include <dirent.h>
+// there must label each marker with the control that lit it. scripts/refresh-pads.sh writes both.
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,374 +14,23 @@
 #include <gtest/gtest.h>
 
 #include "evdev_codes.h"
+#include "pad_docs.h"
 #include "pad_gallery.h"
-#include "runtime_quirks.h"
-#include "scenario_run.h"
-#include "vpad_profile.h"
+#include "pad_observe.h"
+#include "testkit.h"
 
 namespace {
 
-constexpr int FIRST_FRAME = 4;  // the window is up and the pad open by then
-constexpr int BULLSEYES = 6;
-
-struct ShownRow {
-    std::string name;
-    std::string counts;
-    std::string bullseyes;
-    std::string arrows;
-    std::string dpad;
-    std::string rest;
-};
-
-// The cells as docs/pads.md writes them: the name quoted in a code span, '|' written "\|".
-std::string Describe(const ShownRow& row)
+// What makes the docs match a run.
+std::string RefreshCommand()
 {
-    std::string name;
-    for (char c : row.name)
-        name += c == '|' ? std::string("\\|") : std::string(1, c);
-    return "`\"" + name + "\"` | " + row.counts + " | " + row.bullseyes + " | " + row.arrows + " | " + row.dpad +
-           " | " + row.rest;
+    return std::string("scripts/refresh-pads.sh ") + BUILD_DIR;
 }
-
-bool operator==(const ShownRow& a, const ShownRow& b)
-{
-    return Describe(a) == Describe(b);
-}
-
-std::string RuntimeColumn()
-{
-    return OnClassicSdl() ? "classic SDL 1.2" : "sdl12-compat";
-}
-
-// A row for the SDL2 under sdl12-compat ("sdl12-compat, SDL2 2.32") wins over the plain one: a
-// newer SDL2 renames some pads.
-std::vector<std::string> RuntimeColumns()
-{
-    const std::string sdl2 = LoadedSdl2Version();
-    if (OnClassicSdl() || sdl2.empty())
-        return {RuntimeColumn()};
-    return {RuntimeColumn() + ", SDL2 " + sdl2, RuntimeColumn()};
-}
-
-// The profiles of pads: those whose key file has a title (or doesn't parse: that test fails);
-// devices that come beside a pad have none.
-std::vector<std::string> ProfileStems()
-{
-    std::vector<std::string> stems;
-    if (DIR* dir = opendir(PADS_DIR)) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string file = entry->d_name;
-            PadLabels labels;
-            std::string error;
-            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ini") == 0 &&
-                (!ParsePadLabels(ReadFile(std::string(PADS_DIR) + "/" + file), labels, error) || !labels.title.empty()))
-                stems.push_back(file.substr(0, file.size() - 4));
-        }
-        closedir(dir);
-    }
-    std::sort(stems.begin(), stems.end());
-    return stems;
-}
-
-std::string LabelOf(const std::map<int, std::string>& labels, int type, int code)
-{
-    const auto label = labels.find(code);
-    return label != labels.end() ? label->second : EvdevCodeName(type, code);
-}
-
-bool IsDpad(const std::string& label)
-{
-    return label.rfind("d-pad", 0) == 0;
-}
-
-bool IsHatCode(int code)
-{
-    return code >= ABS_HAT0X && code <= ABS_HAT3Y;
-}
-
-// The arrows a snap shows (no button held), from the nine ways two axes can point.
-std::string ArrowsShown(const RgbaPicture& snap)
-{
-    static const char* const NAMES[4] = {"up", "right", "down", "left"};
-    for (int horizontal = -1; horizontal <= 1; ++horizontal) {
-        for (int vertical = -1; vertical <= 1; ++vertical) {
-            ViewFlags flags;
-            flags.direction[0] = vertical < 0;
-            flags.direction[2] = vertical > 0;
-            flags.direction[1] = horizontal > 0;
-            flags.direction[3] = horizontal < 0;
-            RgbaPicture view;
-            if (!ComposeExpectedView(flags, view))
-                return "no expected picture from " + PictureDataDir();
-            if (ComparePictures(view, snap).count != 0)
-                continue;
-            std::string shown;
-            for (int d = 0; d < 4; ++d)
-                if (flags.direction[d])
-                    shown += std::string(shown.empty() ? "" : " and ") + NAMES[d];
-            return shown.empty() ? "no arrow" : shown + " arrow";
-        }
-    }
-    return "an unexpected picture";
-}
-
-struct Observation {
-    ShownRow row;
-    std::map<int, int> buttonOfKey;          // key code -> SDL button number, as the report says
-    std::map<int, std::string> arrowsAtMax;  // axis code -> arrows at its maximum
-    std::map<int, std::string> arrowsAtMin;
-    std::string problem;
-};
-
-// One run: every key pressed and released in turn, every axis pushed to its minimum and maximum
-// and back to rest (axes 0 and 1 last), the d-pad's four ways before those two; a shot of each,
-// judged here, and one at the end.
-Observation Observe(const std::string& stem, const PadProfile& profile, const PadLabels& labels)
-{
-    Observation seen;
-    Scenario scenario;
-    scenario.name = "pad-shows-" + stem;
-    scenario.timeoutSeconds = 20;
-    // The report is read line by line below.
-    scenario.checkEnd = false;
-    std::map<std::string, std::size_t> shots;  // what a shot is of -> its timed look
-    auto shot = [&](int f, const std::string& what) {
-        shots[what] = scenario.timedLooks.size();
-        scenario.timedLooks.push_back({f, "", false});
-    };
-    auto at = [&](int f, const std::string& command) {
-        scenario.padScript.push_back("at " + std::to_string(f) + " " + command);
-    };
-    scenario.padScript.push_back("profile " + stem);
-    shot(FIRST_FRAME, "rest");
-    int frame = FIRST_FRAME + 1;
-    // Keys below BTN_MISC are no buttons on classic SDL 1.2: pressing them writes nothing there.
-    std::vector<int> buttons;
-    for (int code : profile.keys)
-        if (code >= BTN_MISC || HasQuirk(Quirk::CountsLowKeysAsButtons))
-            buttons.push_back(code);
-    for (int code : buttons) {
-        at(frame, "evkey 0 " + std::to_string(code) + " 1");
-        at(frame + 1, "evkey 0 " + std::to_string(code) + " 0");
-        frame += 2;
-    }
-    // The d-pad: the axes labelled so (a hat, or a pad's X and Y), else the first hat.
-    std::vector<const PadAxis*> sticks;
-    const PadAxis* dpadX = nullptr;
-    const PadAxis* dpadY = nullptr;
-    for (const PadAxis& axis : profile.axes) {
-        const auto label = labels.axes.find(axis.code);
-        if (label != labels.axes.end() && IsDpad(label->second))
-            (dpadX == nullptr ? dpadX : dpadY) = &axis;
-        if (!IsHatCode(axis.code))
-            sticks.push_back(&axis);
-    }
-    if (dpadX == nullptr && PadAxisInfo(profile, ABS_HAT0X) != nullptr && PadAxisInfo(profile, ABS_HAT0Y) != nullptr) {
-        dpadX = PadAxisInfo(profile, ABS_HAT0X);
-        dpadY = PadAxisInfo(profile, ABS_HAT0Y);
-    }
-    // Each axis to its minimum, its maximum and back to rest, axes 0 and 1 last: one that rests
-    // at an end of its range (a pedal) keeps its arrow lit once moved.
-    auto push = [&](const PadAxis* axis) {
-        const std::string code = std::to_string(axis->code);
-        at(frame, "evabs 0 " + code + " " + std::to_string(axis->minimum));
-        shot(frame, "min" + code);
-        at(frame + 1, "evabs 0 " + code + " " + std::to_string(axis->maximum));
-        shot(frame + 1, "max" + code);
-        at(frame + 2, "evabs 0 " + code + " " + std::to_string(axis->rest));
-        frame += 3;
-    };
-    const int arrowAxes = std::min<int>(2, static_cast<int>(sticks.size()));
-    for (std::size_t n = arrowAxes; n < sticks.size(); ++n)
-        push(sticks[n]);
-    const int hatFrame = frame;
-    if (dpadX != nullptr && dpadY != nullptr) {
-        const std::pair<const PadAxis*, int> ways[4] = {
-            {dpadY, dpadY->minimum}, {dpadX, dpadX->maximum}, {dpadY, dpadY->maximum}, {dpadX, dpadX->minimum}};
-        for (const auto& [axis, value] : ways) {
-            at(frame, "evabs 0 " + std::to_string(axis->code) + " " + std::to_string(value));
-            shot(frame, "hat" + std::to_string(frame));
-            at(frame + 1, "evabs 0 " + std::to_string(axis->code) + " " + std::to_string(axis->rest));
-            frame += 2;
-        }
-    }
-    const int hatEnd = frame;
-    for (int n = 0; n < arrowAxes; ++n)
-        push(sticks[n]);
-    shot(frame, "settled");
-    frame += 1;
-    at(frame + 1, "quit");
-
-    const ScenarioOutcome outcome = RunScenario(scenario, ScenarioDriver::Dummy);
-    const RunResult& result = outcome.result;
-    if (!outcome.failures.empty() || result.exitStatus != 0) {
-        seen.problem = "exit status " + std::to_string(result.exitStatus) + " " + FailureText(outcome) + "\n" +
-                       result.err;
-        return seen;
-    }
-    auto arrowsOf = [&](const std::string& what) { return ArrowsShown(outcome.timedLooks[shots.at(what)]); };
-    const std::vector<std::string> lines = Lines(result.err);
-    // Joysticks, Opened, Name, Axes, Buttons, Balls: then the button lines.
-    if (lines.size() < 6 || lines[2].rfind("Name: ", 0) != 0) {
-        seen.problem = "no description of the pad:\n" + result.err;
-        return seen;
-    }
-    seen.row.name = lines[2].substr(6);
-    auto number = [&](std::size_t i) { return lines[i].substr(lines[i].rfind(' ') + 1); };
-    seen.row.counts = number(3) + ", " + number(4) + ", " + number(5);
-
-    // The keys go one at a time: a down line and an up line each, in order.
-    std::size_t next = 6;
-    for (int code : buttons) {
-        if (next >= lines.size()) {
-            seen.problem = "no line for " + EvdevCodeName(EV_KEY, code) + "\n" + result.err;
-            return seen;
-        }
-        const std::string& down = lines[next];
-        const std::string downTail = " down";
-        if (down.size() < downTail.size() ||
-            down.compare(down.size() - downTail.size(), downTail.size(), downTail) != 0) {
-            seen.problem = "for " + EvdevCodeName(EV_KEY, code) + " the report says \"" + down + "\"";
-            return seen;
-        }
-        const int button = std::stoi(down.substr(down.find("Button ") + 7));
-        seen.buttonOfKey[code] = button;
-        if (next + 1 >= lines.size() || lines[next + 1] + "\n" != ButtonLine(0, button, false)) {
-            seen.problem = "no release line after \"" + down + "\"";
-            return seen;
-        }
-        next += 2;
-    }
-    const bool hatWrote = next != lines.size();
-
-    std::vector<std::string> bullseyes(BULLSEYES, "-");
-    for (const auto& [code, button] : seen.buttonOfKey) {
-        if (button < BULLSEYES)
-            bullseyes[button] = LabelOf(labels.keys, EV_KEY, code);
-    }
-    for (int b = 0; b < BULLSEYES; ++b)
-        seen.row.bullseyes += (b == 0 ? "" : ", ") + bullseyes[b];
-
-    std::string horizontal;
-    std::string vertical;
-    for (const PadAxis* axis : sticks) {
-        const std::string code = std::to_string(axis->code);
-        const std::string atMax = arrowsOf("max" + code);
-        const std::string atMin = arrowsOf("min" + code);
-        seen.arrowsAtMax[axis->code] = atMax;
-        seen.arrowsAtMin[axis->code] = atMin;
-        const std::string label = LabelOf(labels.axes, EV_ABS, axis->code);
-        if (atMax == "right arrow" && atMin == "left arrow")
-            horizontal = label;
-        else if (atMax == "down arrow" && atMin == "up arrow")
-            vertical = label;
-        else if (atMax != "no arrow" || atMin != "no arrow")
-            horizontal += " (" + label + ": " + atMin + " to " + atMax + ")";
-    }
-    seen.row.arrows = horizontal == vertical ? horizontal : "across " + horizontal + ", up and down " + vertical;
-
-    std::string dpadButtons;
-    for (const auto& [code, button] : seen.buttonOfKey) {
-        const auto label = labels.keys.find(code);
-        if (label != labels.keys.end() && IsDpad(label->second))
-            dpadButtons += (dpadButtons.empty() ? "" : ", ") + std::to_string(button);
-    }
-    if (!dpadButtons.empty()) {
-        seen.row.dpad = "buttons " + dpadButtons + ": report lines";
-    } else if (dpadX == nullptr || dpadY == nullptr) {
-        seen.row.dpad = "no d-pad";
-    } else {
-        std::string shown;
-        for (int f = hatFrame; f < hatEnd; f += 2) {
-            const std::string arrows = arrowsOf("hat" + std::to_string(f));
-            if (arrows != "no arrow")
-                shown += (shown.empty() ? "" : ", ") + arrows;
-        }
-        const std::string nothing = IsHatCode(dpadX->code) ? "nothing (a hat)" : "nothing";
-        // cppcheck-suppress knownConditionTrueFalse  ; here shown may be non-empty and hatWrote false
-        seen.row.dpad = shown.empty() && !hatWrote ? nothing : shown + (hatWrote ? " and report lines" : "");
-    }
-
-    const PadAxis* restX = PadAxisInfo(profile, PadAxisCode(profile, 0));
-    std::string rest = arrowsOf("rest");
-    if (restX != nullptr)
-        rest = std::to_string(restX->rest) + " of " + std::to_string(restX->minimum) + ".." +
-               std::to_string(restX->maximum) + ": " + rest;
-    if (arrowsOf("settled") != arrowsOf("rest"))
-        rest += "; moved and back at rest: " + arrowsOf("settled");
-    seen.row.rest = rest;
-    return seen;
-}
-
-// ---- The committed tables ----
-
-std::string Trim(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    const std::size_t last = text.find_last_not_of(' ');
-    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
-}
-
-// "`"name"`" as docs/pads.md writes a name line.
-std::string Unquoted(std::string cell)
-{
-    if (cell.size() >= 4 && cell.front() == '`' && cell.back() == '`')
-        cell = cell.substr(1, cell.size() - 2);
-    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"')
-        cell = cell.substr(1, cell.size() - 2);
-    return cell;
-}
-
-// The docs/pads.md row of the pad and runtime column, in its "Common pads" section: | title (`stem`) |
-// runtime | name | counts | bullseyes | arrows | d-pad | at rest |, a '|' inside a cell written "\|".
-bool DocRow(const std::string& doc, const std::string& pad, const std::string& column, ShownRow& row)
-{
-    const std::size_t section = doc.find("\n## Common pads");
-    if (section == std::string::npos)
-        return false;
-    std::istringstream in(doc.substr(section + 1));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line) && line.rfind("## ", 0) != 0) {
-        if (line.rfind("| " + pad + " |", 0) != 0)
-            continue;
-        std::vector<std::string> cells;
-        std::string cell;
-        for (std::size_t i = 1; i < line.size(); ++i) {
-            if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
-                cell += '|';
-                ++i;
-            } else if (line[i] == '|') {
-                cells.push_back(Trim(cell));
-                cell.clear();
-            } else {
-                cell += line[i];
-            }
-        }
-        if (cells.size() != 8 || cells[1] != column)
-            continue;
-        row = {Unquoted(cells[2]), cells[3], cells[4], cells[5], cells[6], cells[7]};
-        return true;
-    }
-    return false;
-}
-
-// A kit profile with a title, its labels and one run of it that went through.
-struct ObservedProfile {
-    PadProfile profile;
-    PadLabels labels;
-    Observation seen;
-};
 
 void ObserveProfile(const std::string& stem, ObservedProfile& pad)
 {
     std::string error;
-    ASSERT_TRUE(LoadPadProfile(PADS_DIR, stem, pad.profile, error)) << error;
-    ASSERT_TRUE(ParsePadLabels(ReadFile(std::string(PADS_DIR) + "/" + stem + ".ini"), pad.labels, error))
-        << stem << ".ini: " << error;
-    ASSERT_FALSE(pad.labels.title.empty()) << stem << ".ini has no title";
-    pad.seen = Observe(stem, pad.profile, pad.labels);
-    ASSERT_TRUE(pad.seen.problem.empty()) << pad.seen.problem;
+    ASSERT_TRUE(ObserveProfile(PADS_DIR, stem, pad, error)) << error;
 }
 
 class PadShows : public ::testing::TestWithParam<std::string> {};
@@ -414,53 +61,27 @@ TEST_P(PadShows, AsTheDocsSay)
 
     std::string doc;
     ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/docs/pads.md", doc));
-    ShownRow stated;
-    const std::string observed = "| " + pad + " | " + RuntimeColumn() + " | " + Describe(seen.row) + " |";
-    const std::vector<std::string> columns = RuntimeColumns();
-    const auto inDoc = [&](ShownRow& row) {
-        for (const std::string& column : columns) {
-            if (DocRow(doc, pad, column, row))
-                return true;
-        }
-        return false;
-    };
-    if (inDoc(stated))
-        EXPECT_EQ(stated, seen.row) << "docs/pads.md states: " << Describe(stated)
-                                    << "\nobserved:            " << observed;
-    else
+    std::vector<PadRow> rows;
+    std::string error;
+    ASSERT_TRUE(PadTableRows(doc, rows, error)) << "docs/pads.md: " << error;
+    const std::string cells = Describe(seen.row);
+    const std::string observed = "| " + pad + " | " + RuntimeColumn() + " | " + cells + " |";
+    const PadRow* stated = nullptr;
+    for (const std::string& column : RuntimeColumns()) {
+        for (const PadRow& row : rows)
+            if (stated == nullptr && row.pad == pad && row.column == column)
+                stated = &row;
+    }
+    if (stated == nullptr)
         ADD_FAILURE() << "docs/pads.md has no row for " << stem << " on " << RuntimeColumn() << "; observed:\n"
-                      << observed;
+                      << observed << "\nwrite the rows: " << RefreshCommand();
+    else
+        EXPECT_EQ(stated->cells, cells) << "docs/pads.md states: " << stated->cells
+                                        << "\nobserved:            " << observed
+                                        << "\nwrite the rows: " << RefreshCommand();
 }
 
 // ---- The pictures ----
-
-// What lit each marker in the run: a bullseye's button and an arrow's axis, by their labels.
-MarkerLabels LitBy(const Observation& seen, const PadLabels& labels)
-{
-    MarkerLabels lit;
-    for (const auto& [code, button] : seen.buttonOfKey) {
-        if (button < BULLSEYES)
-            lit.box[4 + button] = LabelOf(labels.keys, EV_KEY, code);
-    }
-    static const char* const WAYS[4] = {"up", "right", "down", "left"};
-    const auto light = [&](const std::string& shown, int code) {
-        std::istringstream words(shown);
-        std::string word;
-        while (words >> word) {
-            for (int d = 0; d < 4; ++d) {
-                std::string& label = lit.box[d];
-                const std::string axis = LabelOf(labels.axes, EV_ABS, code);
-                if (word == WAYS[d] && label != axis)
-                    label += (label.empty() ? "" : " / ") + axis;
-            }
-        }
-    };
-    for (const auto& [code, shown] : seen.arrowsAtMin)
-        light(shown, code);
-    for (const auto& [code, shown] : seen.arrowsAtMax)
-        light(shown, code);
-    return lit;
-}
 
 // The lines of `a` that `b` lacks.
 std::string LinesNotIn(const std::string& a, const std::string& b)
@@ -511,7 +132,7 @@ TEST_P(PadPicture, AsTheDocsShow)
     RgbaPicture window;
     ASSERT_TRUE(ComposeExpectedView(every, window)) << "no expected picture from " << PictureDataDir();
     const std::filesystem::path folder = std::filesystem::path(BUILD_DIR) / "pad-pictures";
-    std::filesystem::create_directories(folder / "stale");
+    std::filesystem::create_directories(folder);
     const std::string built = (folder / (stem + ".png")).string();
     ASSERT_TRUE(WriteGalleryPicture(built, window, note, error)) << error;
     GalleryFile drawn;
@@ -520,8 +141,6 @@ TEST_P(PadPicture, AsTheDocsShow)
     if (haveCommitted && committed.note == drawn.note && committed.width == drawn.width &&
         committed.height == drawn.height)
         return;
-    // The refresh script copies what is here over the committed pictures.
-    ASSERT_TRUE(WriteGalleryPicture((folder / "stale" / (stem + ".png")).string(), window, note, error)) << error;
     std::ostringstream why;
     if (!haveCommitted)
         why << committedError << "\n";
@@ -533,7 +152,7 @@ TEST_P(PadPicture, AsTheDocsShow)
             << LinesNotIn(committed.note, drawn.note) << "where the run shows\n"
             << LinesNotIn(drawn.note, committed.note);
     ADD_FAILURE() << why.str() << "the picture drawn from this run: " << built
-                  << "\nrefresh the pictures: scripts/refresh-pad-pictures.sh " << BUILD_DIR;
+                  << "\ndraw the pictures: " << RefreshCommand();
 }
 
 // docs/pads.md shows every pad's picture.
@@ -542,7 +161,7 @@ TEST_P(PadPicture, InTheGallery)
     std::string doc;
     ASSERT_TRUE(ReadFile(std::string(SOURCE_DIR) + "/docs/pads.md", doc));
     EXPECT_NE(doc.find("](pads/" + GetParam() + ".png)"), std::string::npos)
-        << "docs/pads.md does not show pads/" << GetParam() << ".png";
+        << "docs/pads.md does not show pads/" << GetParam() << ".png; write its gallery: " << RefreshCommand();
 }
 
 std::string TestName(const ::testing::TestParamInfo<std::string>& info)
@@ -552,7 +171,7 @@ std::string TestName(const ::testing::TestParamInfo<std::string>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, PadShows, ::testing::ValuesIn(ProfileStems()), TestName);
-INSTANTIATE_TEST_SUITE_P(Profiles, PadPicture, ::testing::ValuesIn(ProfileStems()), TestName);
+INSTANTIATE_TEST_SUITE_P(Profiles, PadShows, ::testing::ValuesIn(ProfileStems(PADS_DIR)), TestName);
+INSTANTIATE_TEST_SUITE_P(Profiles, PadPicture, ::testing::ValuesIn(ProfileStems(PADS_DIR)), TestName);
 
 }  // namespace
