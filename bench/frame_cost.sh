@@ -14,8 +14,7 @@ tests/support/fetch_classic_sdl.sh "$build/sdl12-classic"
 classic_lib=$build/sdl12-classic/lib
 
 # An Xvfb of its own.
-. tests/support/waits.sh
-. tests/support/x11/xvfb.sh
+. tests/support/checks.sh
 work=$(mktemp -d)
 xvfb_pid=
 trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT

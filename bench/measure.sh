@@ -60,8 +60,8 @@ EOF
 
 # None of the user's own values of the settings the program fills in or the desktop signals it reads
 # (a run's --env still sets one).
-# shellcheck source=tests/support/program_env.sh
-. tests/support/program_env.sh
+# shellcheck source=tests/support/checks.sh
+. tests/support/checks.sh
 own_env=()
 for name in $program_fills $program_reads; do
   own_env+=(--unset "$name")

@@ -2,6 +2,8 @@
 #                   [PREFIX <test prefix>] [LABELS <label>] [TIMEOUT <seconds>]
 #                   [DISCOVERY_TIMEOUT <seconds>] [DATA <folder>...] [ENVIRONMENT <VAR=value>]
 #                   [CLASSIC] [SLOW <regex>])
+# padwatch_add_test(<name> COMMAND <argument>... [LABELS <label>] [TIMEOUT <seconds>]
+#                   [ENVIRONMENT <VAR=value>] [PROPERTIES <property> <value>...] [CLASSIC])
 #
 # A GoogleTest executable with the project's warnings and sanitizer switch, and its tests in CTest
 # (gtest_discover_tests): named <prefix><suite>.<case>, with the label (beside the folder's),
@@ -12,6 +14,11 @@
 # timeout and variable (tests/CMakeLists.txt unpacks the library). One label and one variable only:
 # gtest_discover_tests would split a list into separate properties. SLOW labels the cases whose
 # <suite>.<case> matches the regex slow as well, in both runs (the everyday run leaves them out).
+#
+# With COMMAND instead of SOURCES, one test of a script or command named <name>, with the label,
+# timeout, variable and further test properties given; CLASSIC runs it once more as classic.<name>,
+# as a suite's runs are: the classic library first on LD_LIBRARY_PATH, labelled classic instead,
+# needing the classic_sdl fixture, with the same timeout, variable and properties.
 
 # Included by the top-level CMakeLists.txt, so tests/ and bench/ alike see GoogleTest, the
 # function and where the classic library is unpacked (its lib/ is what LD_LIBRARY_PATH names).
@@ -22,9 +29,20 @@ set(PADWATCH_CLASSIC_LIB_DIR ${PADWATCH_CLASSIC_SDL_DIR}/lib)
 
 function(padwatch_add_test target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "CLASSIC" "PREFIX;TIMEOUT;DISCOVERY_TIMEOUT;LABELS;ENVIRONMENT;SLOW"
-    "SOURCES;LIBS;DEFINITIONS;DATA")
-  if(arg_UNPARSED_ARGUMENTS OR NOT arg_SOURCES)
-    message(FATAL_ERROR "padwatch_add_test(${target}): no SOURCES, or unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+    "SOURCES;LIBS;DEFINITIONS;DATA;COMMAND;PROPERTIES")
+  if(arg_COMMAND)
+    if(arg_UNPARSED_ARGUMENTS OR arg_SOURCES OR arg_LIBS OR arg_DEFINITIONS OR arg_DATA OR arg_PREFIX
+       OR arg_DISCOVERY_TIMEOUT OR arg_SLOW)
+      message(FATAL_ERROR "padwatch_add_test(${target} COMMAND): only LABELS, TIMEOUT, ENVIRONMENT, PROPERTIES "
+        "and CLASSIC go with a command ${arg_UNPARSED_ARGUMENTS}")
+    endif()
+    padwatch_command_runs(${target} "${arg_COMMAND}" "${arg_LABELS}" "${arg_TIMEOUT}" "${arg_ENVIRONMENT}"
+      "${arg_PROPERTIES}" ${arg_CLASSIC})
+    return()
+  endif()
+  if(arg_UNPARSED_ARGUMENTS OR NOT arg_SOURCES OR arg_PROPERTIES)
+    message(FATAL_ERROR "padwatch_add_test(${target}): no SOURCES, PROPERTIES without COMMAND, or unknown "
+      "arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
   add_executable(${target} ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest GTest::gtest_main
@@ -76,6 +94,36 @@ function(padwatch_add_test target)
 
   if(arg_SLOW)
     padwatch_label_slow(${target} "${arg_PREFIX}" "${arg_SLOW}" "${arg_LABELS}" ${arg_CLASSIC})
+  endif()
+endfunction()
+
+# A command's test and, with classic set, its run on classic SDL 1.2: the classic library's lib/
+# first on LD_LIBRARY_PATH, the classic label instead of the one given, after the fixture that
+# unpacks it.
+function(padwatch_command_runs name command label timeout variable properties classic)
+  set(runs ${name})
+  if(classic)
+    list(APPEND runs classic.${name})
+  endif()
+  foreach(run IN LISTS runs)
+    add_test(NAME ${run} COMMAND ${command})
+    if(properties)
+      set_tests_properties(${run} PROPERTIES ${properties})
+    endif()
+    if(timeout)
+      set_tests_properties(${run} PROPERTIES TIMEOUT ${timeout})
+    endif()
+    if(variable)
+      set_property(TEST ${run} APPEND PROPERTY ENVIRONMENT "${variable}")
+    endif()
+  endforeach()
+  if(label)
+    set_property(TEST ${name} APPEND PROPERTY LABELS ${label})
+  endif()
+  if(classic)
+    set_property(TEST classic.${name} APPEND PROPERTY LABELS classic)
+    set_property(TEST classic.${name} APPEND PROPERTY FIXTURES_REQUIRED classic_sdl)
+    set_property(TEST classic.${name} APPEND PROPERTY ENVIRONMENT "LD_LIBRARY_PATH=${PADWATCH_CLASSIC_LIB_DIR}")
   endif()
 endfunction()
 

@@ -28,10 +28,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck source=tests/support/waits.sh
-. "$(dirname "$0")/../support/waits.sh"
-# shellcheck source=tests/support/x11/xvfb.sh
-. "$(dirname "$0")/../support/x11/xvfb.sh"
 start_xvfb "$work" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY="$display"  # set by start_xvfb
 unset WAYLAND_DISPLAY

@@ -12,10 +12,6 @@ prefix=$(dirname "$(dirname "$launcher")")
 preload=$(pad_preload "$preload") || exit 1
 make_scratch
 mkdir "$work/elsewhere"
-# shellcheck source=tests/support/waits.sh
-. "$(dirname "$0")/../support/waits.sh"
-# shellcheck source=tests/support/program_env.sh
-. "$(dirname "$0")/../support/program_env.sh"
 
 cat >"$work/one_pad.txt" <<'SCENARIO'
 pad 2 6 0 0 Install Check Pad

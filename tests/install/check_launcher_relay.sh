@@ -10,8 +10,6 @@ set -u
 launcher=$1 case=$2
 # shellcheck source=tests/support/checks.sh
 . "$(dirname "$0")/../support/checks.sh"
-# shellcheck source=tests/support/waits.sh
-. "$(dirname "$0")/../support/waits.sh"
 make_scratch
 holder=''
 cleanup() {

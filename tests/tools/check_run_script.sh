@@ -3,12 +3,16 @@
 # checks what it ends with: the program's report, the line naming the SDL 1.2
 # library the run loaded, its exit status, and the script's one line pointing
 # to the demo after a run that found no pad, or the one saying what is missing
-# after a start with no display. Given the folder of the unpacked
-# classic SDL 1.2, it runs on that library through LD_LIBRARY_PATH instead, and
-# the line must name it.
-# Usage: check_run_script.sh <source dir> <scratch build dir> [<classic SDL dir>]
+# after a start with no display. Run on classic SDL 1.2 (the unpacked
+# library's lib/ first on LD_LIBRARY_PATH, as a classic run has it), the line
+# must name that library, and it builds into <scratch build dir>-classic.
+# Usage: check_run_script.sh <source dir> <scratch build dir> <unpacked classic SDL dir>
 set -u
-source_dir=$1 build_dir=$2 classic=${3:-}
+source_dir=$1 build_dir=$2 classic=$3
+case ${LD_LIBRARY_PATH:-} in
+    "$classic/lib" | "$classic/lib":*) build_dir=$build_dir-classic ;;
+    *) classic='' ;;
+esac
 # shellcheck source=tests/support/checks.sh
 . "$(dirname "$0")/../support/checks.sh"
 make_scratch
@@ -26,7 +30,6 @@ upstream() {
 if [ -n "$classic" ]; then
     version=$(sed -n 's/^Package: libsdl1.2debian Version: \([0-9.]*\).*/\1/p' "$classic/versions")
     library="classic SDL $version, $(readlink -f "$classic/lib/libSDL-1.2.so.0")"
-    vars="LD_LIBRARY_PATH=$classic/lib"
 else
     sdl12=$(resolved 'libSDL-1\.2\.so\.0') sdl2=$(resolved 'libSDL2-2\.0\.so\.0')
     if [ "$(dpkg-query -W -f '${source:Package}' "$(dpkg-query -S "$sdl2" | sed -n '1s/:.*//p')")" = sdl2-compat ]; then
@@ -35,7 +38,6 @@ else
         below="SDL2 $(upstream "$sdl2")"
     fi
     library="sdl12-compat $(upstream "$sdl12"), on $below, $sdl12"
-    vars=
 fi
 said="SDL 1.2 library of this run: $library (*"
 
@@ -45,7 +47,7 @@ said="SDL 1.2 library of this run: $library (*"
 # case | status | standard error, lines joined by "/" | environment
 while IFS='|' read -r name want report case_vars; do
     # shellcheck disable=SC2086  # the variables are split on purpose
-    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER BUILD_DIR="$build_dir" SDL_AUDIODRIVER=dummy $vars $case_vars \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER BUILD_DIR="$build_dir" SDL_AUDIODRIVER=dummy $case_vars \
         "$source_dir/scripts/run.sh" </dev/null >"$work/$name.out" 2>"$work/$name.err"
     status=$?
     [ "$status" -eq "$want" ] || fail "$name: exit status $status, expected $want"

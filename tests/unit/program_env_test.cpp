@@ -25,7 +25,7 @@ std::set<std::string> EnvironmentNames()
     return names;
 }
 
-// The tests' and scripts' one list of the settings the program fills in (program_env.sh) against
+// The tests' and scripts' one list of the settings the program fills in (tests/support/checks.sh) against
 // the program itself: started with nothing set, on an X11 desktop that asks for a scale, it sets
 // exactly those.
 TEST(ProgramEnv, TheListNamesEverySettingTheProgramFillsIn)
