@@ -57,13 +57,13 @@ TEST(PadDocs, WritesTheMarkedPartsOnly)
     std::string error;
     ASSERT_TRUE(RewritePadDocs(doc, runs, written, error)) << error;
     EXPECT_EQ(written, Page("| Pad Bee (`b`) | sdl12-compat | `\"B\"` | 1 |\n"
-                         "| Pad Bee (`b`) | sdl12-compat, SDL2 2.32 | `\"B two\"` | 1 |\n"
-                         "| Pad Bee (`b`) | classic SDL 1.2 | `\"B\"` | 2 |\n"
-                         "| Pad A (`a`) | sdl12-compat | `\"A\"` | 2 |\n"
-                         "| Pad A (`a`) | classic SDL 1.2 | `\"A \"` | 2 |\n"
-                         "| Pad C (`c`) | sdl12-compat | `\"C\\|D\"` | 3 |\n"
-                         "| Pad C (`c`) | classic SDL 1.2 | `\"C\"` | 3 |\n",
-                         "| ![Pad A](pads/a.png) | ![Pad Bee](pads/b.png) |\n| ![Pad C](pads/c.png) | |\n"));
+                            "| Pad Bee (`b`) | sdl12-compat, SDL2 2.32 | `\"B two\"` | 1 |\n"
+                            "| Pad Bee (`b`) | classic SDL 1.2 | `\"B\"` | 2 |\n"
+                            "| Pad A (`a`) | sdl12-compat | `\"A\"` | 2 |\n"
+                            "| Pad A (`a`) | classic SDL 1.2 | `\"A \"` | 2 |\n"
+                            "| Pad C (`c`) | sdl12-compat | `\"C\\|D\"` | 3 |\n"
+                            "| Pad C (`c`) | classic SDL 1.2 | `\"C\"` | 3 |\n",
+                            "| ![Pad A](pads/a.png) | ![Pad Bee](pads/b.png) |\n| ![Pad C](pads/c.png) | |\n"));
 
     std::string rewritten;
     ASSERT_TRUE(RewritePadDocs(written, runs, rewritten, error)) << error;
