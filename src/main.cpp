@@ -19,7 +19,9 @@ constexpr int EXIT_REPORT_LOST = 3;
 
 int RunMonitor()
 {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+    const int initStatus = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+    AfterSdlInit();
+    if (initStatus < 0) {
         ReportLine("Can't init SDL!\n");
         return -1;
     }

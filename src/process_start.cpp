@@ -125,6 +125,11 @@ void SetSdlDefaults()
         setenv("DBUS_SESSION_BUS_ADDRESS", NO_SESSION_BUS, 1);
 }
 
+void AfterSdlInit()
+{
+    CloseDesktopConnection();
+}
+
 bool RawAxesForWideFlat()
 {
     // Told to take the flat off, SDL2 turns an axis round whose flat is a quarter of its range

@@ -11,6 +11,10 @@ void OpenStandardStreams();
 // session bus, an address that keeps it from starting one. Call before SDL_Init.
 void SetSdlDefaults();
 
+// Lets go of what SetSdlDefaults kept open for SDL_Init's sake (the X connection of
+// SetDesktopWindowScale). Call once SDL_Init has returned, whatever it returned.
+void AfterSdlInit();
+
 // Where a device has a kernel flat of a quarter of its range or more (kernel_flat.h), sets
 // SDL_LINUX_JOYSTICK_DEADZONES=0 in place of SetSdlDefaults' 1, unless the user set it, and
 // returns true: joysticks SDL opened already must then be opened anew. Call once SDL_Init has

@@ -38,6 +38,10 @@ int WholeFactor(const char* text, double unit)
     return factor >= 1 && factor <= WINDOW_SCALE_MAX ? static_cast<int>(factor) : 0;
 }
 
+// The connection the resources were read on, open until SDL has its own: an X server whose only
+// client it was resets as it closes, and drops a connection SDL makes meanwhile.
+Display* heldConnection = nullptr;
+
 // The X server's resource string (what xrdb loaded), "" without one.
 std::string ReadXResources(const char* display)
 {
@@ -46,7 +50,7 @@ std::string ReadXResources(const char* display)
         return "";
     const char* resources = XResourceManagerString(connection);
     std::string text = resources != nullptr ? resources : "";
-    XCloseDisplay(connection);
+    heldConnection = connection;
     return text;
 }
 
@@ -109,4 +113,12 @@ void SetDesktopWindowScale()
     std::snprintf(text, sizeof text, "%d", scale);
     setenv("SDL12COMPAT_WINDOW_SCALING", text, 0);
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+}
+
+void CloseDesktopConnection()
+{
+    if (heldConnection == nullptr)
+        return;
+    XCloseDisplay(heldConnection);
+    heldConnection = nullptr;
 }

@@ -35,5 +35,9 @@ int ScaleFromEnvironment(const ScaleSignals& signals);
 int ScaleFromXResources(const char* resources);
 
 // Reads the signals, and the X resources where needed, and sets both variables
-// when the desktop asks for a scale above 1. Call before SDL_Init.
+// when the desktop asks for a scale above 1. The connection the resources were read
+// on stays open until CloseDesktopConnection. Call before SDL_Init.
 void SetDesktopWindowScale();
+
+// Closes the connection SetDesktopWindowScale kept, if any. Call once SDL_Init has returned.
+void CloseDesktopConnection();

@@ -643,9 +643,12 @@ std::string DisplayWrapper(const DisplayCase& c, const std::string& folder)
                   folder + "/client.auth\n";
     }
     // The pads' sandbox holds descriptors of its own: this case runs with the kit's preload alone
-    // and no pad, so the program has the descriptors it would have without the kit.
-    if (c.descriptorLimit > 0)
-        script += "export LD_PRELOAD='" + PreloadLibrary() + "'\nulimit -n " + std::to_string(c.descriptorLimit) + "\n";
+    // and no pad, so the program has the descriptors it would have without the kit. On sdl12-compat
+    // the program keeps the connection it read the X resources on open while SDL starts: one more.
+    if (c.descriptorLimit > 0) {
+        const int limit = c.descriptorLimit + (CurrentSdlRuntime() == SdlRuntime::Compat ? 1 : 0);
+        script += "export LD_PRELOAD='" + PreloadLibrary() + "'\nulimit -n " + std::to_string(limit) + "\n";
+    }
     return script + "exec \"$PADWATCH\"\n";
 }
 
@@ -723,5 +726,27 @@ TEST_P(UnusableDisplay, WindowlessFallbackIsAFailedStartUnlessTheUserNamedTheDri
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, UnusableDisplay, testing::ValuesIn(DISPLAY_CASES), CaseParamName<DisplayCase>);
+
+// ---- the program as the X server's only client ----
+
+// An X server whose last client leaves resets and drops the connections made meanwhile; told
+// -terminate it ends there instead, so a start that leaves it without a client before SDL has
+// connected fails every time rather than now and then.
+TEST(OnlyXClient, StartsOnAServerThatEndsWithItsLastClient)
+{
+    if (CurrentSdlRuntime() == SdlRuntime::Classic)
+        GTEST_SKIP() << "classic SDL 1.2 itself leaves such a server without a client as it starts (its x11 driver "
+                        "tries the display on a connection it closes)";
+    Scenario run;
+    run.name = "only-x-client";
+    run.padScript = {"pad 2 6 0 0 Test Pad", "at 3 quit"};
+    // Else the program reads no X resources: the connection that left the server so.
+    run.unsetEnv = {"WAYLAND_DISPLAY"};
+    run.xServerOptions = {"-terminate"};
+    run.transcript = Lines(CountLine(1) + OpenedLines(0, "Test Pad", 2, 6, 0));
+    const ScenarioOutcome outcome = RunScenario(run, ScenarioDriver::X11);
+    EXPECT_EQ(FailureText(outcome), "");
+    PrintObserved("surroundings", "only client of an X server that ends with its last", Summary(outcome.result));
+}
 
 }  // namespace

@@ -32,7 +32,7 @@ start() {
     shift
     # shellcheck disable=SC2086  # the words are split on purpose
     (cd "$pictures" && exec env $program_env_unset DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-        LD_PRELOAD="$preload" VPAD_SCRIPT="$work/pad.txt" "$@" "$program") 2>"$work/$name.err" &
+        LD_PRELOAD="$preload" VPAD_SCRIPT="$work/pad.txt" VPAD_TRACE="$work/$name.trace" "$@" "$program") 2>"$work/$name.err" &
     pid=$!
 }
 
@@ -56,8 +56,9 @@ run() {
             fail "$name: the program never opened its pad: $(cat "$work/$name.err")"
             break
         fi
-        echo "$name: X refused the program's connection (try $tries of 3); trying again"
         wait "$pid"
+        # The preload's trace has SDL's own reason.
+        echo "$name: X refused the program's connection (try $tries of 3: $(sed -n 's/^error [0-9]* //p' "$work/$name.trace" 2>/dev/null)); trying again"
         tries=$((tries + 1))
     done
     # The pad line comes before the window: the libraries are settled once the window is shown
