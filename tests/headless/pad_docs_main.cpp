@@ -59,13 +59,8 @@ bool Replace(const std::string& path, const std::string& text)
 // installed fonts, and another machine's fonts are no reason to change it.
 bool WritePictures(const std::vector<LibraryRun>& runs)
 {
-    ViewFlags every;
-    for (bool& direction : every.direction)
-        direction = true;
-    for (bool& button : every.button)
-        button = true;
     RgbaPicture window;
-    if (!ComposeExpectedView(every, window)) {
+    if (!ComposeExpectedView(EveryMarkOn(), window)) {
         std::cerr << "pad_docs: no window picture from " << PictureDataDir() << "\n";
         return false;
     }

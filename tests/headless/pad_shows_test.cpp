@@ -124,13 +124,8 @@ TEST_P(PadPicture, AsTheDocsShow)
     note.title = labels.title;
     note.runtimes[RuntimeColumn()] = LitBy(seen, labels);
 
-    ViewFlags every;
-    for (bool& direction : every.direction)
-        direction = true;
-    for (bool& button : every.button)
-        button = true;
     RgbaPicture window;
-    ASSERT_TRUE(ComposeExpectedView(every, window)) << "no expected picture from " << PictureDataDir();
+    ASSERT_TRUE(ComposeExpectedView(EveryMarkOn(), window)) << "no expected picture from " << PictureDataDir();
     const std::filesystem::path folder = std::filesystem::path(BUILD_DIR) / "pad-pictures";
     std::filesystem::create_directories(folder);
     const std::string built = (folder / (stem + ".png")).string();

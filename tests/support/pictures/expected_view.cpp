@@ -65,6 +65,16 @@ RgbaPicture ComposeView(const ViewPictures& pictures, const ViewFlags& flags)
     return window;
 }
 
+ViewFlags EveryMarkOn()
+{
+    ViewFlags every;
+    for (bool& direction : every.direction)
+        direction = true;
+    for (bool& button : every.button)
+        button = true;
+    return every;
+}
+
 bool ComposeExpectedView(const ViewFlags& flags, RgbaPicture& view, const std::string& pictureDir)
 {
     ViewPictures pictures;

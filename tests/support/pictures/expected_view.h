@@ -12,6 +12,9 @@ struct ViewFlags {
     bool button[6] = {false, false, false, false, false, false};
 };
 
+// Every arrow and every bullseye shown: the pads' gallery pictures.
+ViewFlags EveryMarkOn();
+
 struct ViewPictures {
     RgbaPicture pad;
     RgbaPicture arrows;
