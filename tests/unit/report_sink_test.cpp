@@ -20,6 +20,7 @@
 
 #include "report.h"
 #include "report_sink.h"
+#include "read_to_end.h"
 
 namespace {
 
@@ -406,10 +407,7 @@ TEST(ReportAtExit, LinesStillWaitingReachTheReader)
     close(ends[1]);
     // Long enough for the child to reach exit() with lines waiting.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::string got;
-    char buffer[4096];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
-        got.append(buffer, static_cast<std::size_t>(n));
+    const std::string got = ReadToEnd(ends[0]);
     close(ends[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "report_text.h"
+#include "read_to_end.h"
 
 namespace {
 
@@ -97,10 +98,7 @@ std::string LauncherShown(const std::string& text)
         _exit(127);
     }
     close(out[1]);
-    std::string shown;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        shown.append(buffer, static_cast<std::size_t>(n));
+    std::string shown = ReadToEnd(out[0]);
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
